@@ -1,0 +1,53 @@
+// The driver: command line, output files, passes, the line loop and the
+// reporting of errors and warnings.
+#pragma once
+
+#include <cstdio>
+
+#include "state.h"
+
+// Runs the whole assembler for a command line; returns the exit status
+// of a successful run (every abort leaves through abort_run instead).
+int mirk_main(int argc, char** argv);
+
+// Reads the options into the option state and creates the output files.
+void read_command_line(int argc, char** argv);
+// Derived file names for a source argument, as the command line gives them.
+void derive_file_names(const char* argument, char** source, char** object, char** listing);
+// Length of name up to and including its extension dot, or 0.
+int find_extension(const char* name);
+
+void print_banner();
+[[noreturn]] void print_usage();
+
+// Builds the root label, the character tables and the keyword table.
+void initialise_assembler();
+void run_passes();
+void start_pass();
+void read_source_line();
+void process_line();
+void print_summary(FILE* out);
+
+// The one way out of an aborted run: closes the output files as they are
+// and ends the process with exit status 1.
+[[noreturn]] void abort_run();
+// Prints "Out of memory" and aborts.
+[[noreturn]] void out_of_memory();
+// Prints the file-not-found lines for name and aborts.
+[[noreturn]] void file_not_found(const char* name);
+
+// Opens a source file for reading and records its identity; false when it
+// cannot be opened.
+bool open_source_file(SourceFile* file, const char* name);
+// Closes and releases a SourceFile record.
+void release_source_file(SourceFile* file);
+
+// ---------------------------------------------------------------- reporting
+
+const char* error_message(ErrorCode code);
+bool is_warning(ErrorCode code);
+void report_line_error();
+void check_listing_io();
+void check_object_io();
+// Prints the I/O error of the listing or the object file and aborts.
+[[noreturn]] void output_io_error(bool listing);

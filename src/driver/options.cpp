@@ -1,0 +1,213 @@
+// The banner, the usage text, the options and the output files.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+
+namespace {
+
+const char* const version_text = "1.33 ";
+
+char* copy_text(const char* text, size_t length)
+{
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr)
+        out_of_memory();
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
+char* join(const char* head, size_t head_length, const char* tail)
+{
+    size_t tail_length = std::strlen(tail);
+    char* text = copy_text(head, head_length + tail_length);
+    std::memcpy(text + head_length, tail, tail_length + 1);
+    return text;
+}
+
+// A path spelled so that two spellings of one file compare equal: the
+// real path of an existing file, else the real path of its folder joined
+// with its last component, else the spelling itself.
+std::string resolved_path(const char* name)
+{
+    char buffer[PATH_MAX];
+    if (realpath(name, buffer) != nullptr)
+        return buffer;
+    std::string path = name;
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (realpath(folder.c_str(), buffer) != nullptr)
+        return std::string(buffer) + "/" + last;
+    return path;
+}
+
+bool same_file(const char* a, const char* b)
+{
+    struct stat sa, sb;
+    if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return resolved_path(a) == resolved_path(b);
+}
+
+[[noreturn]] void cannot_create(const char* name)
+{
+    std::printf(" File cannot create. (%s)\n", name);
+    std::printf(" Assemble aborted.\n");
+    abort_run();
+}
+
+char option_letter(const char* argument)
+{
+    char c = argument[1];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Output files are opened with a large buffer: the listing and the object
+// file are written a byte or a few at a time.
+FILE* create_output(const char* name, const char* mode)
+{
+    FILE* file = std::fopen(name, mode);
+    if (file == nullptr)
+        cannot_create(name);
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    return file;
+}
+
+// Refuses, before anything is created, a run whose output files would
+// overwrite the source, or whose listing and object file are one file.
+void refuse_self_overwrite(int argc, char** argv)
+{
+    const char* final_listing = nullptr;
+    const char* final_object = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '-')
+            continue;
+        char letter = option_letter(argument);
+        if (letter != 'L' && letter != 'O')
+            continue;
+        const char* name = std::strlen(argument) > 2 ? argument + 2 : (letter == 'L' ? listing_name : object_name);
+        if (same_file(name, source_name))
+            cannot_create(name);
+        (letter == 'L' ? final_listing : final_object) = name;
+    }
+    if (final_listing != nullptr && final_object != nullptr && same_file(final_listing, final_object))
+        cannot_create(final_object);
+}
+
+}  // namespace
+
+int find_extension(const char* name)
+{
+    // Only a dot in the last path component counts; '/' separates folders
+    // like the backslash.
+    int b = 0;
+    int d = -1;
+    for (int i = 0; name[i] != '\0'; ++i) {
+        if (name[i] == '\\' || name[i] == '/')
+            b = i;
+        if (name[i] == '.' && i >= b)
+            d = i;
+    }
+    return d >= b && d >= 0 ? d + 1 : 0;
+}
+
+void derive_file_names(const char* argument, char** source, char** object, char** listing)
+{
+    int k = find_extension(argument);
+    if (k > 0) {
+        *source = copy_text(argument, std::strlen(argument));
+        *object = join(argument, static_cast<size_t>(k), "obj");
+        *listing = join(argument, static_cast<size_t>(k), "lst");
+    } else {
+        size_t length = std::strlen(argument);
+        *source = join(argument, length, ".asm");
+        *object = join(argument, length, ".obj");
+        *listing = join(argument, length, ".lst");
+    }
+}
+
+void print_banner()
+{
+    std::printf("\n");
+    std::printf("<<< MIRK Ver%s for CPU-SC62015 ", version_text);
+    std::printf("by the mirk developers >>>\n");
+    std::printf("\n");
+}
+
+void print_usage()
+{
+    std::printf(" USAGE:MIRK sourcefile[.ext] [options]\n");
+    std::printf("\n");
+    std::printf("   - OPTIONS -\n");
+    std::printf("\n");
+    std::printf(" -L[filename] : With listing file\n");
+    std::printf(" -E[filename] : With error report file (use with -L)\n");
+    std::printf(" -O[filename] : With object file\n");
+    std::printf(" -S           : With symbol list (use with -L)\n");
+    std::printf(" -T[type]     : Object type (type=Z: QEV format\n");
+    std::printf("                                  B: Binary format\n");
+    std::printf("                                  H: Hexadecimal format\n");
+    std::printf("                                  F: WOB format\n");
+    std::printf("                              other: Binary format w/header)\n");
+    std::printf(" -C           : Count line number\n");
+    std::printf(" -W           : With warning\n");
+    std::printf(" -H           : Hash off (use with -S)\n");
+    std::printf("\n");
+    std::printf("   ex. MIRK sourcefile -L -E -O -S -TZ -C -W -H ...full options\n");
+    abort_run();
+}
+
+void read_command_line(int argc, char** argv)
+{
+    if (argc < 2)
+        print_usage();
+    object_type = 0;
+    derive_file_names(argv[1], &source_name, &object_name, &listing_name);
+    refuse_self_overwrite(argc, argv);
+
+    for (int i = 2; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '-')
+            continue;
+        bool has_name = std::strlen(argument) > 2;
+        switch (option_letter(argument)) {
+        case 'L':
+            opt_L = 1;
+            if (has_name)
+                listing_name = copy_text(argument + 2, std::strlen(argument + 2));
+            if (listing_file != nullptr)
+                std::fclose(listing_file);
+            listing_file = nullptr;
+            listing_file = create_output(listing_name, "w");
+            break;
+        case 'O':
+            opt_O = 1;
+            if (has_name)
+                object_name = copy_text(argument + 2, std::strlen(argument + 2));
+            if (object_file != nullptr)
+                std::fclose(object_file);
+            object_file = nullptr;
+            object_file = create_output(object_name, "wb");
+            break;
+        case 'E': opt_E = 1; break;
+        case 'S': opt_S = 1; break;
+        case 'T': {
+            char c = argument[1] != '\0' ? argument[2] : '\0';
+            object_type = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            break;
+        }
+        case 'C': opt_C = 1; break;
+        case 'W': opt_W = 1; break;
+        case 'H': hash_size = 1; break;
+        default: break;
+        }
+    }
+}

@@ -1,0 +1,323 @@
+// The pass loop, the source line loop and the end of the run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+#include "directives/directives.h"
+#include "driver/driver.h"
+#include "encode/encode.h"
+#include "output/output.h"
+#include "source/source.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+void close_output_files()
+{
+    if (listing_file != nullptr)
+        std::fclose(listing_file);
+    if (object_file != nullptr)
+        std::fclose(object_file);
+    listing_file = object_file = nullptr;
+}
+
+// Flushes and closes an output file: a write that the buffer held back
+// can fail only here, and must not end as a successful run.
+void finish_output(FILE*& file, bool listing)
+{
+    if (file == nullptr)
+        return;
+    bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
+    failed = std::fclose(file) != 0 || failed;
+    file = nullptr;
+    if (failed)
+        output_io_error(listing);
+}
+
+void close_source_chain()
+{
+    while (cur_file != nullptr) {
+        SourceFile* parent = cur_file->parent;
+        release_source_file(cur_file);
+        cur_file = parent;
+    }
+}
+
+}  // namespace
+
+void abort_run()
+{
+    std::fflush(stdout);
+    close_output_files();
+    std::exit(1);
+}
+
+void out_of_memory()
+{
+    std::printf("Out of memory\n");
+    abort_run();
+}
+
+void file_not_found(const char* name)
+{
+    std::printf(" File not found. (%s)\n", name);
+    std::printf(" Assemble aborted.\n");
+    abort_run();
+}
+
+bool open_source_file(SourceFile* file, const char* name)
+{
+    file->file = std::fopen(name, "r");
+    if (file->file == nullptr)
+        return false;
+    struct stat info;
+    if (fstat(fileno(file->file), &info) == 0) {
+        file->dev = info.st_dev;
+        file->ino = info.st_ino;
+    }
+    return true;
+}
+
+void release_source_file(SourceFile* file)
+{
+    if (file->file != nullptr)
+        std::fclose(file->file);
+    std::free(file->name);
+    std::free(file);
+}
+
+void initialise_assembler()
+{
+    pass = 1;
+    create_root_label();
+    init_char_tables();
+    init_keyword_table();
+    register_keywords();
+    macro_list = nullptr;
+}
+
+void start_pass()
+{
+    close_source_chain();
+    org_seen = 0;
+    loc = 0;
+    org_start = 0;
+
+    auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
+    if (file == nullptr)
+        out_of_memory();
+    size_t length = std::strlen(source_name);
+    file->name = static_cast<char*>(std::malloc(length + 1));
+    if (file->name == nullptr)
+        out_of_memory();
+    std::memcpy(file->name, source_name, length + 1);
+    file->next_arg = 1;
+    file->saved_local_level = 1;
+    file->saved_pre_push_depth = 1;
+    if (!open_source_file(file, source_name)) {
+        release_source_file(file);
+        file_not_found(source_name);
+    }
+    cur_file = file;
+
+    total_lines = 0;
+    local_level = 1;
+    pre_push_depth = 1;
+    end_reached = 0;
+    equ_changed = 0;
+    equ_pending = 0;
+    scope_on = 0;
+    auto_prebyte = 0;
+    local_auto_counter = 0;
+    macro_expanding = 0;
+}
+
+void read_source_line()
+{
+    for (;;) {
+        if (macro_expanding) {
+            if (macro_feed_line()) {
+                // Expanded lines are not counted; an empty one is skipped.
+                if (line[0] == '\0' && line_err == ErrorCode::none)
+                    continue;
+                return;
+            }
+        }
+        int length = read_piece(cur_file->file, line);
+        ++cur_file->line_count;
+        ++total_lines;
+        if (length < 0) {
+            line[0] = '\0';
+            line_err = ErrorCode::eof_before_end;
+            end_reached = 1;
+            return;
+        }
+        strip_line_end(line, length);
+        if (line[0] != '\0')
+            return;
+    }
+}
+
+void process_line()
+{
+    if (line[0] == ';')
+        return;
+
+    if (line[0] != ' ' && line[0] != '\t') {
+        // The label field: label characters up to a colon, in upper case.
+        char name[line_buffer_size];
+        int n = 0;
+        for (;;) {
+            char c = line[n];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            if (!label_char_class[static_cast<unsigned char>(c)])
+                break;
+            name[n++] = c;
+        }
+        name[n] = '\0';
+        if (line[n] != ':' || n == 0 || n > max_label_length) {
+            line_err = ErrorCode::label_format;
+            return;
+        }
+        label_on_line = 1;
+        std::memmove(line, line + n + 1, std::strlen(line + n + 1) + 1);
+
+        label_def_lookup = 1;
+        int32_t value = 0;
+        LabelTable* table = nullptr;
+        ErrorCode found = find_label(name, value, table);
+        if (pass == 1) {
+            if (found == ErrorCode::label_not_found)
+                define_label(name, loc);
+            else if (found == ErrorCode::none)
+                line_err = ErrorCode::duplicate_label;
+            else
+                line_err = found;
+        } else {
+            cur_label = found_label;
+        }
+        label_def_lookup = 0;
+        if (line_err != ErrorCode::none)
+            return;
+    }
+
+    trim(line);
+    if (line[0] == end_marker || line[0] == ';' || line[0] == '\0')
+        return;
+
+    // The operation field, up to a separator, in upper case.
+    char op[line_buffer_size];
+    int n = 0;
+    while (!separator_class[static_cast<unsigned char>(line[n])] && line[n] != '\0') {
+        char c = line[n];
+        op[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    op[n] = '\0';
+    col = n + 1;
+
+    if (MacroRecord* m = find_macro(op); m != nullptr) {
+        if (macro_expanding)
+            line_err = ErrorCode::macro_in_macro;
+        else
+            start_macro_call(m);
+        return;
+    }
+    dispatch_statement(op);
+}
+
+void print_summary(FILE* out)
+{
+    std::fprintf(out, "\n  No fatal error.  ");
+    std::fprintf(out, "Code: %s", address_text(org_start));
+    std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)));
+    std::fprintf(out, "%8ld byte(s)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start))));
+}
+
+void run_passes()
+{
+    for (;;) {
+        start_pass();
+        do {
+            line_err = ErrorCode::none;
+            read_source_line();
+            if (opt_C)
+                std::printf("    %ld\r", total_lines);
+            std::memcpy(list_source_copy, line, sizeof list_source_copy);
+            list_source_copy[max_line_length] = '\0';
+            list_line_pending = 1;
+            // The end marker stops every scanner.
+            size_t length = std::strlen(line);
+            line[length] = end_marker;
+            line[length + 1] = '\0';
+            label_on_line = 0;
+            col = 1;
+            if (line_err == ErrorCode::none)
+                process_line();
+            list_flush_line();
+            list_comment_mode = 0;
+            report_line_error();
+        } while (!end_reached);
+
+        std::printf("    %ld line(s)\n", total_lines);
+        if (!fatal_seen) {
+            int ending = pass;
+            if (ending == 1 || ending == 2) {
+                if (!equ_pending) {
+                    std::printf(" [ PASS2 ]\n");
+                    pass = 3;
+                } else if (ending == 1) {
+                    std::printf(" [ EQU define ]\n");
+                    pass = 2;
+                } else if (!equ_changed) {
+                    // Named with the main file and the line of its END.
+                    line_err = ErrorCode::equ_undefinable;
+                    report_line_error();
+                }
+                if (pass == 3 && opt_O)
+                    write_object_header();
+            } else {
+                pass = 0;
+            }
+        }
+        if (fatal_seen || pass == 0)
+            break;
+    }
+
+    if (fatal_seen) {
+        std::printf("\n Fatal error occured.\n");
+        std::printf(" Assemble aborted.\n");
+        abort_run();
+    }
+    print_summary(stdout);
+    if (opt_O)
+        write_object_trailer();
+    if (opt_S && opt_L) {
+        std::fprintf(listing_file, "\n - Symbols -\n\n");
+        check_listing_io();
+        write_symbol_list(root_label->child);
+    }
+    if (opt_L) {
+        print_summary(listing_file);
+        check_listing_io();
+    }
+    finish_output(object_file, false);
+    finish_output(listing_file, true);
+    close_source_chain();
+}
+
+int mirk_main(int argc, char** argv)
+{
+    // Any allocation that fails ends the run with the out-of-memory message.
+    std::set_new_handler([] { out_of_memory(); });
+    reset_all_state();
+    print_banner();
+    read_command_line(argc, argv);
+    initialise_assembler();
+    std::printf(" [ PASS1 ]\n");
+    run_passes();
+    std::fflush(stdout);
+    return 0;
+}

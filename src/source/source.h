@@ -1,0 +1,62 @@
+// Character classes, field scanners, the source line reader and the
+// keyword table.
+#pragma once
+
+#include <cstdio>
+
+#include "state.h"
+
+// ---------------------------------------------------------------- character classes
+
+void init_char_tables();
+
+// Copies the field under the cursor into out (at least line_buffer_size
+// bytes) up to a ',', ';', the end marker or NUL outside quotes, and leaves
+// col on the character that ended it. The _upper variant takes a..z outside
+// single quotes in upper case.
+void next_field_upper(int& col, char* out);
+void next_field(int& col, char* out);
+
+// Removes blanks and TABs at both ends of s, in place.
+void trim(char* s);
+
+// For s starting with '(': the 1-based position of the ')' that closes it,
+// or 0 when there is none. Parentheses inside quotes do not count.
+int matching_paren(const char* s);
+
+// ---------------------------------------------------------------- line reader
+
+// Reads the next piece of a source line as a C stream's line reader with a
+// 255-byte buffer would: at most max_line_length characters, up to and
+// including a line feed. Stores them NUL-terminated in buf and returns how
+// many were read (NUL bytes included), or -1 at the end of the file.
+int read_piece(FILE* file, char* buf);
+
+// Removes a final line feed, and a carriage return before it, from the
+// piece of length len in buf.
+void strip_line_end(char* buf, int len);
+
+// ---------------------------------------------------------------- keywords
+
+enum KeywordId : int {
+    kw_mv, kw_mvw, kw_mvp, kw_mvl, kw_mvld, kw_ex, kw_exw, kw_exp, kw_exl, kw_swap,
+    kw_add, kw_sub, kw_adc, kw_sbc, kw_and, kw_or, kw_xor, kw_cmp, kw_test, kw_adcl,
+    kw_sbcl, kw_dadl, kw_dsbl, kw_inc, kw_dec, kw_ror, kw_rol, kw_shr, kw_shl, kw_dsrl,
+    kw_dsll, kw_pmdf, kw_cmpw, kw_cmpp, kw_jp, kw_jpf, kw_jpz, kw_jpnz, kw_jpc, kw_jpnc,
+    kw_call, kw_callf, kw_pushs, kw_pushu, kw_pops, kw_popu, kw_jr, kw_jrz, kw_jrnz, kw_jrc,
+    kw_jrnc, kw_ret, kw_retf, kw_reti, kw_wait, kw_nop, kw_tcp, kw_halt, kw_off, kw_ir,
+    kw_reset, kw_sc, kw_rc, kw_end, kw_org, kw_equ, kw_local, kw_endl, kw_db, kw_dm,
+    kw_pre, kw_dw, kw_dp, kw_ds, kw_pre_on, kw_pre_off, kw_include, kw_pre_push, kw_pre_pop, kw_addb,
+    kw_addw, kw_addp, kw_subb, kw_subw, kw_subp, kw_scope_on, kw_scope_off, kw_macro, kw_endm,
+    keyword_count
+};
+static_assert(keyword_count == 89);
+
+// The keyword texts in id order.
+extern const char* const keyword_names[keyword_count];
+
+void init_keyword_table();
+void add_keyword(const char* name, int id);
+void register_keywords();
+// The KeywordId of name (exact, case-sensitive), or -1.
+int keyword_id(const char* name);

@@ -1,0 +1,156 @@
+// Definitions of the global state and its reset functions.
+#include "state.h"
+
+#include <cstring>
+
+int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
+int hash_size = 64;
+char object_type;
+char* source_name;
+char* object_name;
+char* listing_name;
+FILE* listing_file;
+FILE* object_file;
+
+void reset_options()
+{
+    opt_L = opt_O = opt_S = opt_C = opt_E = opt_W = 0;
+    hash_size = 64;
+    object_type = 0;
+    source_name = object_name = listing_name = nullptr;
+    listing_file = object_file = nullptr;
+}
+
+int pass;
+char line[line_buffer_size];
+int col;
+ErrorCode line_err;
+int label_on_line;
+int label_def_lookup;
+long total_lines;
+int end_reached;
+SourceFile* cur_file;
+LabelRecord* cur_label;
+LabelRecord* found_label;
+int equ_pending, equ_changed;
+LabelRecord* suspicious_equ;
+int32_t loc, org_start;
+int org_seen;
+
+void reset_driver_state()
+{
+    pass = 1;
+    std::memset(line, 0, sizeof line);
+    col = 1;
+    line_err = ErrorCode::none;
+    label_on_line = label_def_lookup = 0;
+    total_lines = 0;
+    end_reached = 0;
+    cur_file = nullptr;
+    cur_label = found_label = nullptr;
+    equ_pending = equ_changed = 0;
+    suspicious_equ = nullptr;
+    loc = org_start = 0;
+    org_seen = 0;
+}
+
+int fatal_seen;
+
+void reset_report_state() { fatal_seen = 0; }
+
+uint8_t op_precedence[256];
+uint8_t separator_class[256];
+uint8_t label_char_class[256];
+uint8_t ident_char_class[256];
+
+KeywordEntry* keyword_table[256];
+
+LabelRecord* root_label;
+LabelRecord* block_stack[max_block_levels + 1];
+int local_level = 1;
+int scope_on;
+
+void reset_label_state()
+{
+    root_label = nullptr;
+    for (LabelRecord*& entry : block_stack)
+        entry = nullptr;
+    local_level = 1;
+    scope_on = 0;
+}
+
+int expr_undefined;
+int expr_self_ref;
+
+uint8_t base_opcode;
+int auto_prebyte;
+
+uint8_t pre_push_stack[max_pre_push + 1];
+int pre_push_depth = 1;
+unsigned local_auto_counter;
+SourceFile* new_file;
+
+void reset_directive_state()
+{
+    auto_prebyte = 0;
+    base_opcode = 0;
+    std::memset(pre_push_stack, 0, sizeof pre_push_stack);
+    pre_push_depth = 1;
+    local_auto_counter = 0;
+    new_file = nullptr;
+    expr_undefined = expr_self_ref = 0;
+}
+
+MacroRecord* macro_list;
+MacroRecord* cur_macro;
+int macro_expanding;
+int macro_line_index;
+char* macro_args[max_macro_args];
+int macro_arg_count;
+
+void reset_macro_state()
+{
+    macro_list = nullptr;
+    cur_macro = nullptr;
+    macro_expanding = 0;
+    macro_line_index = 0;
+    macro_arg_count = 0;
+}
+
+int list_line_pending;
+int list_bytes_on_line;
+char list_source_copy[line_buffer_size];
+int list_comment_mode;
+
+void reset_listing_state()
+{
+    list_line_pending = 0;
+    list_bytes_on_line = 0;
+    list_source_copy[0] = '\0';
+    list_comment_mode = 0;
+}
+
+uint8_t object_header[16] = {0xFF, 0x00, 0x06, 0x01, 0x10, 0, 0, 0,
+                             0,    0,    0,    0xFF, 0xFF, 0xFF, 0x00, 0x0F};
+int obj_bytes_on_line;
+uint8_t obj_line_sum;
+
+void reset_object_state()
+{
+    for (int i = 5; i <= 10; ++i)
+        object_header[i] = 0;
+    obj_bytes_on_line = 0;
+    obj_line_sum = 0;
+}
+
+void reset_all_state()
+{
+    reset_options();
+    reset_driver_state();
+    reset_report_state();
+    reset_label_state();
+    reset_directive_state();
+    reset_macro_state();
+    reset_listing_state();
+    reset_object_state();
+}

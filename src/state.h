@@ -1,0 +1,226 @@
+// Global state of the assembler, one instance of each, grouped by the
+// subsystem that owns it. Only the owner's functions write a group; every
+// group has a reset function that the driver calls at start-up and that
+// unit tests call in their set-up.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <sys/types.h>
+
+// ---------------------------------------------------------------- limits
+
+constexpr int max_line_length = 254;      // characters of one source line
+constexpr int line_buffer_size = 256;     // line, end marker, terminator
+constexpr char end_marker = 0x1A;         // appended to every line; scanners stop at it
+constexpr int max_label_length = 16;
+constexpr int max_block_levels = 16;
+constexpr int max_pre_push = 16;
+constexpr int max_include_args = 10;
+constexpr int32_t undefined_value = -1;   // an EQU label not yet resolved
+
+// ---------------------------------------------------------------- error codes
+
+// The one error or warning of a line; 0 for none. Texts in driver/report.cpp.
+enum class ErrorCode : uint16_t {
+    none = 0,
+    prebyte = 1,
+    division_by_zero = 2,
+    operator_error = 3,
+    unevaluable_operand = 4,
+    bad_internal_ram = 5,
+    bad_external_memory = 6,
+    undefined_instruction = 7,
+    bad_separator = 8,
+    branch_too_far = 9,
+    label_format = 10,
+    label_not_found = 11,
+    unused_12 = 12,
+    duplicate_label = 13,
+    local_not_closed = 14,
+    no_label_before_equ = 15,
+    local_too_deep = 16,
+    endl_without_local = 17,
+    eof_before_end = 18,
+    quote_unmatched = 19,
+    no_label_before_local = 20,
+    missing_operand = 21,
+    missing_operator = 22,
+    numeric_format = 23,
+    missing_numeric = 24,
+    too_complex = 25,
+    location_wandered = 26,
+    equ_undefinable = 27,
+    org_already_set = 28,          // warning
+    pre_while_auto = 29,           // warning
+    too_many_arguments = 30,
+    bad_argument_number = 31,
+    no_effective_code = 32,        // warning
+    local_endl_mismatch = 33,      // warning
+    include_arg_undefined = 34,    // warning
+    pre_push_too_deep = 35,
+    pre_pop_without_push = 36,
+    pre_push_not_closed = 37,
+    pre_push_pop_mismatch = 38,    // warning
+    macro_name = 39,
+    duplicate_macro = 40,
+    macro_too_long = 41,
+    endm_without_macro = 42,
+    missing_macro_param = 43,
+    macro_in_macro = 44,
+};
+constexpr int error_code_count = 45;  // codes 0..44
+
+// ---------------------------------------------------------------- records
+
+struct LabelTable;
+
+// One label. Allocated to the length of its name, never freed.
+struct LabelRecord {
+    int32_t value;
+    LabelTable* child;       // the table of the LOCAL block it opened, or none
+    LabelRecord* next;       // next record of the same bucket, definition order
+    uint8_t name_length;
+    char name[1];            // name_length characters and a terminator
+};
+
+// hash_size bucket heads; tail pointers keep appends O(1).
+struct LabelTable {
+    LabelRecord** heads;
+    LabelRecord** tails;
+};
+
+// One open source file: the main file or an INCLUDE file.
+struct SourceFile {
+    char* name;                    // as used to open it, whole
+    long line_count;               // lines read from this file so far
+    FILE* file;
+    SourceFile* parent;            // the file whose INCLUDE opened this one
+    int32_t args[max_include_args];
+    uint8_t next_arg;              // 1 + number of arguments stored
+    int saved_local_level;
+    int saved_pre_push_depth;
+    dev_t dev;                     // identity of the open file, to refuse
+    ino_t ino;                     // an INCLUDE of a file already open
+};
+
+struct KeywordEntry {
+    char name[10];
+    int16_t id;
+    KeywordEntry* next;
+};
+
+constexpr int max_macro_params = 16;
+constexpr int max_macro_lines = 16;
+constexpr int max_macro_name = 15;
+constexpr int max_macro_args = 16;
+
+struct MacroRecord {
+    char name[max_macro_name + 1];
+    uint8_t param_count;
+    char params[max_macro_params][max_macro_name + 1];
+    char* lines[32];
+    uint8_t line_count;
+    MacroRecord* next;
+};
+
+// ---------------------------------------------------------------- options (driver)
+
+extern int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
+extern int hash_size;
+extern char object_type;
+extern char* source_name;
+extern char* object_name;
+extern char* listing_name;
+extern FILE* listing_file;
+extern FILE* object_file;
+void reset_options();
+
+// ---------------------------------------------------------------- passes and lines (driver)
+
+extern int pass;                          // 1, 2, 3, or 0 after the code pass
+extern char line[line_buffer_size];
+extern int col;                           // 1-based cursor into line
+extern ErrorCode line_err;
+extern int label_on_line;
+extern int label_def_lookup;
+extern long total_lines;
+extern int end_reached;
+extern SourceFile* cur_file;
+extern LabelRecord* cur_label;
+extern LabelRecord* found_label;
+extern int equ_pending, equ_changed;
+extern LabelRecord* suspicious_equ;
+extern int32_t loc, org_start;
+extern int org_seen;
+void reset_driver_state();
+
+// ---------------------------------------------------------------- reporting (driver)
+
+extern int fatal_seen;
+void reset_report_state();
+
+// ---------------------------------------------------------------- character tables (source)
+
+extern uint8_t op_precedence[256];
+extern uint8_t separator_class[256];
+extern uint8_t label_char_class[256];
+extern uint8_t ident_char_class[256];
+
+// ---------------------------------------------------------------- keywords (source)
+
+extern KeywordEntry* keyword_table[256];
+
+// ---------------------------------------------------------------- labels (symbols)
+
+extern LabelRecord* root_label;
+extern LabelRecord* block_stack[max_block_levels + 1];   // entries 1..16
+extern int local_level;
+extern int scope_on;
+void reset_label_state();   // forgets every table (tests); the driver builds the root
+
+// ---------------------------------------------------------------- expressions (expr)
+
+extern int expr_undefined;
+extern int expr_self_ref;
+
+// ---------------------------------------------------------------- encoding (encode)
+
+extern uint8_t base_opcode;
+extern int auto_prebyte;
+
+// ---------------------------------------------------------------- directives
+
+extern uint8_t pre_push_stack[max_pre_push + 1];          // entries 1..16
+extern int pre_push_depth;
+extern unsigned local_auto_counter;
+extern SourceFile* new_file;
+void reset_directive_state();
+
+// ---------------------------------------------------------------- macros (directives)
+
+extern MacroRecord* macro_list;
+extern MacroRecord* cur_macro;
+extern int macro_expanding;
+extern int macro_line_index;
+extern char* macro_args[max_macro_args];   // each kept whole, however long
+extern int macro_arg_count;
+void reset_macro_state();
+
+// ---------------------------------------------------------------- listing (output)
+
+extern int list_line_pending;
+extern int list_bytes_on_line;
+extern char list_source_copy[line_buffer_size];
+extern int list_comment_mode;
+void reset_listing_state();
+
+// ---------------------------------------------------------------- object file (output)
+
+extern uint8_t object_header[16];
+extern int obj_bytes_on_line;
+extern uint8_t obj_line_sum;
+void reset_object_state();
+
+// Every reset above, in the order the driver runs them at start-up.
+void reset_all_state();

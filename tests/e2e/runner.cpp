@@ -1,0 +1,280 @@
+// Runs one end-to-end case: copies the case's input files into a fresh
+// temporary folder, runs mirk there and compares what it printed and wrote
+// with the hand-written expectations under expect/.
+//
+// A case folder holds:
+//   args            line 1: the arguments, split at blanks ("..." quotes one);
+//                   further lines: "exit N" (expected status, default 0),
+//                   "vmem KiB" (address-space limit for the run)
+//   expect/stdout   the console text after the banner (missing: empty)
+//   expect/stdout.full  the whole console text, banner included, instead
+//   expect/NAME     a file that must exist with exactly these bytes
+//   expect/NAME.hex the same for a binary file, as hex bytes ('#' comments)
+//   expect/absent   names of files that must not exist, one a line
+//   anything else   input, copied; inputs not named under expect/ must
+//                   come out of the run unchanged
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string banner = "\n<<< MIRK Ver1.33  for CPU-SC62015 by the mirk developers >>>\n\n";
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string parse_hex(const std::string& text)
+{
+    std::string bytes;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            bytes.push_back(static_cast<char>(std::stoul(word, nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::string hex_dump(const std::string& bytes)
+{
+    std::string out;
+    char buf[8];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%02X%s", static_cast<unsigned char>(bytes[i]), (i % 16 == 15) ? "\n" : " ");
+        out += buf;
+    }
+    return out + "\n";
+}
+
+std::string visible(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\n')
+            out += "\\n\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+bool compare(const std::string& what, const std::string& expected, const std::string& actual, bool binary)
+{
+    if (expected == actual)
+        return true;
+    size_t at = 0;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+        ++at;
+    std::cerr << "MISMATCH in " << what << " at byte " << at << "\n";
+    std::cerr << "--- expected (" << expected.size() << " bytes)\n" << (binary ? hex_dump(expected) : visible(expected));
+    std::cerr << "\n--- actual (" << actual.size() << " bytes)\n" << (binary ? hex_dump(actual) : visible(actual)) << "\n";
+    return false;
+}
+
+std::vector<std::string> split_arguments(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any)
+                words.push_back(word);
+            word.clear();
+            any = false;
+        } else {
+            word += c;
+            any = true;
+        }
+    }
+    if (any)
+        words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: e2e_runner MIRK CASE_DIR\n";
+        return 2;
+    }
+    fs::path mirk = fs::absolute(argv[1]);
+    fs::path case_dir = fs::absolute(argv[2]);
+
+    std::istringstream args_text(read_file(case_dir / "args"));
+    std::string args_line;
+    std::getline(args_text, args_line);
+    std::vector<std::string> arguments = split_arguments(args_line);
+    int expected_status = 0;
+    long vmem_kib = 0;
+    for (std::string extra; std::getline(args_text, extra);) {
+        std::istringstream words(extra);
+        std::string key;
+        words >> key;
+        if (key == "exit")
+            words >> expected_status;
+        else if (key == "vmem")
+            words >> vmem_kib;
+        else if (!key.empty()) {
+            std::cerr << "unknown line in args: " << extra << "\n";
+            return 2;
+        }
+    }
+
+    const char* tmp_root = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/mirk-e2e-XXXXXX";
+    std::vector<char> pattern_buf(pattern.begin(), pattern.end());
+    pattern_buf.push_back('\0');
+    if (mkdtemp(pattern_buf.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    fs::path work = pattern_buf.data();
+
+    // Copy the inputs and remember them, to check that the run left them alone.
+    std::map<std::string, std::string> inputs;
+    for (const auto& entry : fs::recursive_directory_iterator(case_dir)) {
+        fs::path rel = fs::relative(entry.path(), case_dir);
+        std::string first = rel.begin()->string();
+        if (first == "expect" || rel == "args")
+            continue;
+        if (entry.is_directory()) {
+            fs::create_directories(work / rel);
+        } else {
+            fs::create_directories((work / rel).parent_path());
+            fs::copy_file(entry.path(), work / rel);
+            inputs[rel.string()] = read_file(entry.path());
+        }
+    }
+
+    fs::path console = work.string() + ".stdout";
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
+        FILE* out = std::fopen(console.c_str(), "wb");
+        if (out == nullptr)
+            _exit(126);
+        dup2(fileno(out), 1);
+        FILE* in = std::fopen("/dev/null", "rb");
+        if (in != nullptr)
+            dup2(fileno(in), 0);
+        if (vmem_kib > 0) {
+            struct rlimit limit = {static_cast<rlim_t>(vmem_kib) * 1024, static_cast<rlim_t>(vmem_kib) * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> av;
+        std::string program = mirk.string();
+        av.push_back(program.data());
+        for (std::string& a : arguments)
+            av.push_back(a.data());
+        av.push_back(nullptr);
+        execv(program.c_str(), av.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+
+    bool ok = true;
+    if (!WIFEXITED(status)) {
+        std::cerr << "mirk did not exit normally (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")\n";
+        ok = false;
+    } else if (WEXITSTATUS(status) != expected_status) {
+        std::cerr << "exit status " << WEXITSTATUS(status) << ", expected " << expected_status << "\n";
+        ok = false;
+    }
+
+    std::string printed = read_file(console);
+    fs::path expect = case_dir / "expect";
+    if (fs::exists(expect / "stdout.full")) {
+        ok &= compare("console", read_file(expect / "stdout.full"), printed, false);
+    } else {
+        if (printed.compare(0, banner.size(), banner) != 0) {
+            ok &= compare("banner", banner, printed.substr(0, banner.size()), false);
+        } else {
+            std::string wanted = fs::exists(expect / "stdout") ? read_file(expect / "stdout") : "";
+            ok &= compare("console", wanted, printed.substr(banner.size()), false);
+        }
+    }
+
+    std::map<std::string, bool> expected_names;
+    if (fs::exists(expect)) {
+        for (const auto& entry : fs::recursive_directory_iterator(expect)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::string rel = fs::relative(entry.path(), expect).string();
+            if (rel == "stdout" || rel == "stdout.full")
+                continue;
+            if (rel == "absent") {
+                std::istringstream names(read_file(entry.path()));
+                for (std::string name; std::getline(names, name);) {
+                    if (!name.empty() && fs::exists(work / name)) {
+                        std::cerr << "file " << name << " exists but should not\n";
+                        ok = false;
+                    }
+                }
+                continue;
+            }
+            bool binary = rel.size() > 4 && rel.compare(rel.size() - 4, 4, ".hex") == 0;
+            std::string name = binary ? rel.substr(0, rel.size() - 4) : rel;
+            expected_names[name] = true;
+            if (!fs::exists(work / name)) {
+                std::cerr << "file " << name << " was not written\n";
+                ok = false;
+                continue;
+            }
+            std::string wanted = read_file(entry.path());
+            ok &= compare(name, binary ? parse_hex(wanted) : wanted, read_file(work / name), binary);
+        }
+    }
+    for (const auto& [name, bytes] : inputs) {
+        if (expected_names.count(name) == 0 && read_file(work / name) != bytes) {
+            std::cerr << "input file " << name << " was changed by the run\n";
+            ok = false;
+        }
+    }
+
+    if (ok) {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+        fs::remove(console, ignored);
+    } else {
+        std::cerr << "work folder kept: " << work << "\n";
+    }
+    return ok ? 0 : 1;
+}
