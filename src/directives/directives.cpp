@@ -1,9 +1,83 @@
-// The directives. Only END is in place yet; the others report an
-// undefined instruction until they land.
+// The directives: END, ORG, EQU, the LOCAL blocks, the data list, DS, the
+// prebyte and scope switches, and INCLUDE with its chain of open files.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
+#include "expr/expr.h"
+#include "output/output.h"
+#include "source/source.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+// PRE accepts the prebytes 21h..27h and 30h..37h.
+constexpr int32_t pre_low_first = 0x21, pre_low_last = 0x27;
+constexpr int32_t pre_high_first = 0x30, pre_high_last = 0x37;
+
+// The counter of unnamed blocks is 16 bits wide.
+constexpr unsigned local_counter_mask = 0xFFFF;
+
+// Stands in as the owner of a block whose generated name was not found in
+// a later pass (the passes read different lines): its block has no table,
+// so lookups inside it find nothing, and nothing is ever defined there
+// because labels are defined in pass 1 only.
+LabelRecord lost_block_owner;
+
+bool ended_at_comma() { return line[col - 1] == ','; }
+
+// Reads the next operand field in upper case into field and evaluates it.
+[[nodiscard]] ErrorCode read_value(char* field, int32_t& value)
+{
+    next_field_upper(col, field);
+    return evaluate(field, value);
+}
+
+// Emits the string element s, which starts with its opening quote. A
+// doubled quote stands for one quote; an empty string is one byte 0.
+[[nodiscard]] ErrorCode emit_string(const char* s)
+{
+    int i = 1;
+    int emitted = 0;
+    for (;;) {
+        char c = s[i];
+        if (c == '\0' || c == end_marker)
+            return ErrorCode::quote_unmatched;
+        if (c == '\'') {
+            if (s[i + 1] != '\'') {
+                ++i;
+                break;
+            }
+            i += 2;
+        } else {
+            ++i;
+        }
+        emit_byte(static_cast<unsigned char>(c));
+        ++emitted;
+    }
+    if (emitted == 0)
+        emit_byte(0);
+    return s[i] == '\0' ? ErrorCode::none : ErrorCode::bad_separator;
+}
+
+bool is_prebyte(int32_t v)
+{
+    return (v >= pre_low_first && v <= pre_low_last) || (v >= pre_high_first && v <= pre_high_last);
+}
+
+// True when the file open in candidate is one of the files of the chain
+// from cur_file up to the main file.
+bool already_open(const SourceFile* candidate)
+{
+    for (const SourceFile* f = cur_file; f != nullptr; f = f->parent)
+        if (f->dev == candidate->dev && f->ino == candidate->ino)
+            return true;
+    return false;
+}
+
+}  // namespace
 
 void do_end()
 {
@@ -12,9 +86,9 @@ void do_end()
             line_err = ErrorCode::local_endl_mismatch;
         else if (cur_file->saved_pre_push_depth != pre_push_depth)
             line_err = ErrorCode::pre_push_pop_mismatch;
-        SourceFile* parent = cur_file->parent;
+        new_file = cur_file->parent;
         release_source_file(cur_file);
-        cur_file = parent;
+        cur_file = new_file;
         return;
     }
     end_reached = 1;
@@ -24,18 +98,272 @@ void do_end()
         line_err = ErrorCode::pre_push_not_closed;
 }
 
-static void not_yet() { line_err = ErrorCode::undefined_instruction; }
+void do_org()
+{
+    char field[line_buffer_size];
+    int32_t value = 0;
+    next_field_upper(col, field);
+    if (ended_at_comma()) {
+        line_err = ErrorCode::bad_separator;
+        return;
+    }
+    if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+        line_err = e;
+        return;
+    }
+    if (expr_undefined) {
+        line_err = ErrorCode::location_wandered;
+        return;
+    }
+    if (!org_seen) {
+        loc = org_start = value;
+        org_seen = 1;
+    } else if (value >= loc) {
+        loc = value;
+        line_err = ErrorCode::org_already_set;
+    } else {
+        line_err = ErrorCode::location_wandered;
+    }
+}
 
-void do_org() { not_yet(); }
-void do_equ() { not_yet(); }
-void do_local() { not_yet(); }
-void do_endl() { not_yet(); }
-void data_list() { not_yet(); }
-void do_ds() { not_yet(); }
-void do_pre_on() { not_yet(); }
-void do_pre_off() { not_yet(); }
-void do_include() { not_yet(); }
-void do_pre_push() { not_yet(); }
-void do_pre_pop() { not_yet(); }
-void do_scope_on() { not_yet(); }
-void do_scope_off() { not_yet(); }
+void do_equ()
+{
+    char field[line_buffer_size];
+    int32_t value = 0;
+    next_field_upper(col, field);
+    if (ended_at_comma()) {
+        line_err = ErrorCode::bad_separator;
+        return;
+    }
+    if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+        line_err = e;
+        return;
+    }
+    if (!label_on_line || cur_label == nullptr) {
+        line_err = ErrorCode::no_label_before_equ;
+        return;
+    }
+    if (expr_undefined || expr_self_ref) {
+        cur_label->value = undefined_value;
+        equ_pending = 1;
+        suspicious_equ = cur_label;
+        return;
+    }
+    if (pass == 1) {
+        cur_label->value = value;
+    } else if (cur_label->value == undefined_value) {
+        cur_label->value = value;
+        // A value that is itself the undefined marker leaves the label as
+        // undefined as before: it is no progress, so that a chain that
+        // depends on it ends the EQU passes instead of repeating them.
+        if (value != undefined_value)
+            equ_changed = 1;
+    }
+}
+
+void do_local()
+{
+    if (!label_on_line) {
+        local_auto_counter = (local_auto_counter + 1) & local_counter_mask;
+        char name[16];
+        std::snprintf(name, sizeof name, "n%05X", local_auto_counter);
+        int32_t value = 0;
+        LabelTable* table = nullptr;
+        ErrorCode found = find_label(name, value, table);
+        if (pass == 1) {
+            if (found == ErrorCode::label_not_found) {
+                define_label(name, loc);
+            } else {
+                // The name is taken (the counter has gone round): the
+                // block opens on the existing label, keeping its table.
+                line_err = found == ErrorCode::none ? ErrorCode::duplicate_label : found;
+                if (found == ErrorCode::none)
+                    cur_label = found_label;
+            }
+        } else {
+            line_err = found;
+            cur_label = found == ErrorCode::none ? found_label : nullptr;
+        }
+    }
+    if (local_level >= max_block_levels) {
+        line_err = ErrorCode::local_too_deep;
+        return;
+    }
+    LabelRecord* owner = cur_label != nullptr ? cur_label : &lost_block_owner;
+    ++local_level;
+    block_stack[local_level] = owner;
+    if (pass == 1 && owner->child == nullptr && owner != &lost_block_owner) {
+        owner->child = new_label_table();
+        if (owner->child == nullptr) {
+            std::printf("Cannot create local block(%s)\n", owner->name);
+            abort_run();
+        }
+    }
+}
+
+void do_endl()
+{
+    if (local_level <= 1) {
+        line_err = ErrorCode::endl_without_local;
+        return;
+    }
+    --local_level;
+}
+
+void data_list()
+{
+    char field[line_buffer_size];
+    for (;;) {
+        next_field_upper(col, field);
+        trim(field);
+        if (field[0] == '\'') {
+            if (ErrorCode e = emit_string(field); e != ErrorCode::none)
+                line_err = e;
+        } else {
+            int32_t value = 0;
+            if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+                line_err = e;
+            } else {
+                emit_bytes(base_opcode, low_byte(value), mid_byte(value), high_byte(value));
+                if (base_opcode == 1) {
+                    if (!is_prebyte(value))
+                        line_err = ErrorCode::prebyte;
+                    else if (auto_prebyte)
+                        line_err = ErrorCode::pre_while_auto;
+                }
+            }
+        }
+        if (!ended_at_comma() || line_err != ErrorCode::none)
+            return;
+        ++col;
+    }
+}
+
+void do_ds()
+{
+    char field[line_buffer_size];
+    int32_t count = 0;
+    int32_t fill = 0;
+    if (ErrorCode e = read_value(field, count); e != ErrorCode::none) {
+        line_err = e;
+        return;
+    }
+    if (expr_undefined) {
+        line_err = ErrorCode::location_wandered;
+        return;
+    }
+    if (ended_at_comma()) {
+        ++col;
+        next_field_upper(col, field);
+        if (ended_at_comma()) {
+            line_err = ErrorCode::bad_separator;
+            return;
+        }
+        if (ErrorCode e = evaluate(field, fill); e != ErrorCode::none) {
+            line_err = e;
+            return;
+        }
+    }
+    if (count == 0) {
+        line_err = ErrorCode::no_effective_code;
+        return;
+    }
+    if (count < 0)
+        return;
+    // Where no byte reaches a file, emitting only moves loc; moving it at
+    // once keeps a large reservation from taking a pass of its own.
+    bool written = pass == 3 && ((opt_L && !opt_E) || opt_O);
+    if (!written) {
+        loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(count));
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i)
+        emit_byte(low_byte(fill));
+}
+
+void do_pre_on() { auto_prebyte = 1; }
+void do_pre_off() { auto_prebyte = 0; }
+
+void do_pre_push()
+{
+    if (pre_push_depth > max_pre_push) {
+        line_err = ErrorCode::pre_push_too_deep;
+        return;
+    }
+    pre_push_stack[pre_push_depth] = static_cast<uint8_t>(auto_prebyte);
+    ++pre_push_depth;
+}
+
+void do_pre_pop()
+{
+    auto_prebyte = 0;
+    if (pre_push_depth <= 1) {
+        line_err = ErrorCode::pre_pop_without_push;
+        return;
+    }
+    --pre_push_depth;
+    auto_prebyte = pre_push_stack[pre_push_depth];
+}
+
+void do_scope_on() { scope_on = 1; }
+void do_scope_off() { scope_on = 0; }
+
+void do_include()
+{
+    char field[line_buffer_size];
+    next_field(col, field);
+    trim(field);
+
+    new_file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
+    if (new_file == nullptr)
+        out_of_memory();
+    size_t length = std::strlen(field);
+    new_file->name = static_cast<char*>(std::malloc(length + 1));
+    if (new_file->name == nullptr)
+        out_of_memory();
+    std::memcpy(new_file->name, field, length + 1);
+    if (!open_source_file(new_file, field)) {
+        release_source_file(new_file);
+        new_file = nullptr;
+        file_not_found(field);
+    }
+    // A file that is already being read would include itself again in
+    // every round and never reach its END.
+    if (already_open(new_file)) {
+        std::printf(" File included recursively. (%s)\n", field);
+        std::printf(" Assemble aborted.\n");
+        release_source_file(new_file);
+        new_file = nullptr;
+        abort_run();
+    }
+    new_file->parent = cur_file;
+    new_file->line_count = 0;
+    new_file->next_arg = 1;
+    new_file->saved_local_level = local_level;
+    new_file->saved_pre_push_depth = pre_push_depth;
+
+    // The arguments are evaluated where the INCLUDE line stands, so that
+    // @k still reads the arguments of the including file.
+    while (ended_at_comma() && line_err == ErrorCode::none) {
+        ++col;
+        int32_t value = 0;
+        if (ErrorCode e = read_value(field, value); e != ErrorCode::none) {
+            line_err = e;
+            break;
+        }
+        if (expr_undefined)
+            line_err = ErrorCode::include_arg_undefined;
+        if (new_file->next_arg > max_include_args)
+            line_err = ErrorCode::too_many_arguments;
+        else
+            new_file->args[new_file->next_arg - 1] = value;
+        ++new_file->next_arg;
+    }
+
+    if (line_err != ErrorCode::none) {
+        release_source_file(new_file);
+        new_file = nullptr;
+        return;
+    }
+    cur_file = new_file;
+}
