@@ -82,10 +82,14 @@ FILE* create_output(const char* name, const char* mode)
 
 // Refuses, before anything is created, a run whose output files would
 // overwrite the source, or whose listing and object file are one file.
+// Each -L or -O opens the name it carries, or else the name the last one
+// left (the derived name when none carried a name).
 void refuse_self_overwrite(int argc, char** argv)
 {
-    const char* final_listing = nullptr;
-    const char* final_object = nullptr;
+    const char* listing = listing_name;
+    const char* object = object_name;
+    bool listing_opened = false;
+    bool object_opened = false;
     for (int i = 2; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] != '-')
@@ -93,13 +97,15 @@ void refuse_self_overwrite(int argc, char** argv)
         char letter = option_letter(argument);
         if (letter != 'L' && letter != 'O')
             continue;
-        const char* name = std::strlen(argument) > 2 ? argument + 2 : (letter == 'L' ? listing_name : object_name);
+        const char*& name = letter == 'L' ? listing : object;
+        if (std::strlen(argument) > 2)
+            name = argument + 2;
         if (same_file(name, source_name))
             cannot_create(name);
-        (letter == 'L' ? final_listing : final_object) = name;
+        (letter == 'L' ? listing_opened : object_opened) = true;
     }
-    if (final_listing != nullptr && final_object != nullptr && same_file(final_listing, final_object))
-        cannot_create(final_object);
+    if (listing_opened && object_opened && same_file(listing, object))
+        cannot_create(object);
 }
 
 }  // namespace

@@ -134,16 +134,17 @@ void start_pass()
     macro_expanding = 0;
 }
 
+// An empty line, from the file or from an expansion, is skipped: counted
+// when it comes from the file, never listed. A code the expansion feed set
+// for a skipped line stays for the line that is taken instead.
 void read_source_line()
 {
     for (;;) {
-        if (macro_expanding) {
-            if (macro_feed_line()) {
-                // Expanded lines are not counted; an empty one is skipped.
-                if (line[0] == '\0' && line_err == ErrorCode::none)
-                    continue;
+        if (macro_expanding && macro_feed_line()) {
+            // Expanded lines are not counted.
+            if (line[0] != '\0')
                 return;
-            }
+            continue;
         }
         int length = read_piece(cur_file->file, line);
         ++cur_file->line_count;

@@ -1,4 +1,5 @@
 // The character tables and the field scanners that cut a line into fields.
+#include <cstdio>
 #include <cstring>
 
 #include "source/source.h"
@@ -114,6 +115,16 @@ int read_piece(FILE* file, char* buf)
         int c = getc_unlocked(file);
         if (c == EOF)
             break;
+        if (c == '\r') {
+            // A carriage return before a line feed belongs to the line end
+            // and takes no place in the piece, as on hosts that translate
+            // line ends.
+            int after = getc_unlocked(file);
+            if (after == '\n')
+                c = '\n';
+            else if (after != EOF)
+                std::ungetc(after, file);
+        }
         buf[n++] = static_cast<char>(c);
         if (c == '\n')
             break;
@@ -124,9 +135,6 @@ int read_piece(FILE* file, char* buf)
 
 void strip_line_end(char* buf, int len)
 {
-    if (len > 0 && buf[len - 1] == '\n') {
-        buf[--len] = '\0';
-        if (len > 0 && buf[len - 1] == '\r')
-            buf[--len] = '\0';
-    }
+    if (len > 0 && buf[len - 1] == '\n')
+        buf[len - 1] = '\0';
 }

@@ -28,12 +28,13 @@ int matching_paren(const char* s);
 
 // Reads the next piece of a source line as a C stream's line reader with a
 // 255-byte buffer would: at most max_line_length characters, up to and
-// including a line feed. Stores them NUL-terminated in buf and returns how
-// many were read (NUL bytes included), or -1 at the end of the file.
+// including a line feed. A carriage return right before a line feed is
+// dropped, so CR LF counts as the one character LF. Stores the piece
+// NUL-terminated in buf and returns its length (NUL bytes included), or -1
+// at the end of the file.
 int read_piece(FILE* file, char* buf);
 
-// Removes a final line feed, and a carriage return before it, from the
-// piece of length len in buf.
+// Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
 
 // ---------------------------------------------------------------- keywords

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "source/source.h"
 
@@ -61,6 +62,100 @@ TEST_F(Scanner, QuotesKeepCaseAndSeparators)
         set_line(c.text);
         next_field(col, out);
         EXPECT_STREQ(out, c.plain);
+    }
+}
+
+TEST_F(Scanner, FieldEdges)
+{
+    struct Case {
+        const char* what;
+        const char* text;   // the line before its end marker
+        int start;          // col before the scan
+        const char* field;
+        int end;            // col after the scan
+    };
+    const Case cases[] = {
+        {"on the end marker", "NOP", 4, "", 4},
+        {"on a semicolon", "A;B", 2, "", 2},
+        {"a comment ends the operands", " a ;x,y", 1, " A ", 4},
+        {"a quoted comma and a closing quote", "'x,'y", 1, "'x,'Y", 6},
+        {"TAB and blanks are kept", "\ta b\t,c", 1, "\tA B\t", 6},
+        {"bytes from 80h keep their value", "\xE9" "a\xFF", 1, "\xE9" "A\xFF", 4},
+        {"a quote as the last character", "A'", 1, "A'\x1A", 3},
+        {"from the middle", "MV A,B", 6, "B", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_line(c.text);
+        col = c.start;
+        char out[line_buffer_size];
+        next_field_upper(col, out);
+        EXPECT_STREQ(out, c.field);
+        EXPECT_EQ(col, c.end);
+    }
+}
+
+TEST_F(Scanner, NulEndsTheFieldLikeTheEndMarker)
+{
+    // The driver puts the end marker at the first NUL of a line; a scanner
+    // that meets a NUL first stops there all the same, quoted or not.
+    std::memcpy(line, "AB\0CD\x1A", 7);
+    col = 1;
+    char out[line_buffer_size];
+    next_field_upper(col, out);
+    EXPECT_STREQ(out, "AB");
+    EXPECT_EQ(col, 3);
+
+    std::memcpy(line, "'ab\0CD\x1A", 8);
+    col = 1;
+    next_field(col, out);
+    EXPECT_STREQ(out, "'ab\x1A");
+    EXPECT_EQ(col, 4);
+}
+
+TEST_F(Scanner, LongestFieldsFitTheBuffer)
+{
+    // 254 characters are the most a line holds; an unclosed quote adds
+    // the end marker as one more character of the field.
+    char out[line_buffer_size + 16];
+    std::memset(out, '#', sizeof out);
+    std::string text = "'" + std::string(max_line_length - 1, 'q');
+    set_line(text.c_str());
+    next_field_upper(col, out);
+    EXPECT_EQ(std::strlen(out), static_cast<size_t>(max_line_length + 1));
+    EXPECT_EQ(out[max_line_length], end_marker);
+    EXPECT_EQ(out[line_buffer_size], '#');
+    EXPECT_EQ(col, max_line_length + 1);
+
+    text.assign(max_line_length, 'z');
+    set_line(text.c_str());
+    next_field_upper(col, out);
+    EXPECT_EQ(std::string(out), std::string(max_line_length, 'Z'));
+}
+
+// Every entry of the four tables against the set that should be there.
+TEST(CharTables, HoldExactlyTheirClasses)
+{
+    reset_all_state();
+    init_char_tables();
+    auto in = [](int c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; };
+    const char* upper_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+    for (int c = 0; c < 256; ++c) {
+        SCOPED_TRACE(c);
+        int precedence = 0;
+        switch (c) {
+        case 'S': precedence = 1; break;
+        case '(': precedence = 2; break;
+        case '|': precedence = 3; break;
+        case '&': precedence = 4; break;
+        case '%': precedence = 5; break;
+        case '+': case '-': precedence = 6; break;
+        case '*': case '/': precedence = 7; break;
+        }
+        EXPECT_EQ(op_precedence[c], precedence);
+        EXPECT_EQ(separator_class[c], c == ' ' || c == '\t' || c == ';' || c == 0x1A ? 1 : 0);
+        EXPECT_EQ(label_char_class[c], in(c, upper_digits) ? 1 : 0);
+        EXPECT_EQ(ident_char_class[c], in(c, upper_digits) || c == '.' || c == '!' ? 1 : 0);
     }
 }
 

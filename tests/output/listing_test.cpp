@@ -1,0 +1,208 @@
+// The byte sink and the layout of the listing lines.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output/output.h"
+
+namespace {
+
+// Six places of three characters follow the address field; a missing
+// byte leaves three blanks.
+std::string fills(int n) { return std::string(static_cast<size_t>(3 * n), ' '); }
+
+class Listing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_all_state();
+        pass = 3;
+        opt_L = 1;
+        listing_file = std::tmpfile();
+        ASSERT_NE(listing_file, nullptr);
+    }
+    void TearDown() override
+    {
+        std::fclose(listing_file);
+        listing_file = nullptr;
+    }
+    // One source line as the driver runs it: copy, bytes, flush.
+    static void list_line(const char* text, const std::vector<int>& bytes, bool comment = false)
+    {
+        std::snprintf(list_source_copy, sizeof list_source_copy, "%s", text);
+        list_line_pending = 1;
+        list_comment_mode = comment ? 1 : 0;
+        for (int b : bytes)
+            emit_byte(b);
+        list_flush_line();
+        list_comment_mode = 0;
+    }
+    static std::string listed()
+    {
+        std::fflush(listing_file);
+        std::rewind(listing_file);
+        std::string text;
+        for (int c; (c = std::fgetc(listing_file)) != EOF;)
+            text.push_back(static_cast<char>(c));
+        return text;
+    }
+};
+
+TEST_F(Listing, LinesOfZeroToThirteenBytes)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no byte", {}, "001000 " + fills(6) + "\tTEXT\n"},
+        {"three bytes", {0x08, 0x12, 0xAB}, "001000 08 12 AB " + fills(3) + "\tTEXT\n"},
+        {"six bytes end the line themselves", {1, 2, 3, 4, 5, 0xFF},
+         "001000 01 02 03 04 05 FF \tTEXT\n"},
+        {"a seventh byte starts a line at its own address", {1, 2, 3, 4, 5, 6, 7},
+         "001000 01 02 03 04 05 06 \tTEXT\n"
+         "001006 07 " + fills(5) + "\t\n"},
+        {"thirteen bytes make lines of 6, 6 and 1", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         "001000 00 01 02 03 04 05 \tTEXT\n"
+         "001006 06 07 08 09 0A 0B \t\n"
+         "00100C 0C " + fills(5) + "\t\n"},
+        {"twelve bytes: the flush adds nothing", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+         "001000 00 01 02 03 04 05 \tTEXT\n"
+         "001006 06 07 08 09 0A 0B \t\n"},
+        {"only the low 8 bits of a value", {0x1234, -1}, "001000 34 FF " + fills(4) + "\tTEXT\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loc = 0x1000;
+        list_line("TEXT", c.bytes);
+        EXPECT_EQ(listed(), c.expected);
+        EXPECT_EQ(loc, 0x1000 + static_cast<int32_t>(c.bytes.size()));
+        // Start the next case on an empty file.
+        std::fclose(listing_file);
+        listing_file = std::tmpfile();
+    }
+}
+
+TEST_F(Listing, LinesFollowOneAnother)
+{
+    // A label-only line shows the address where the next byte goes.
+    loc = 0x2FFFF;
+    list_line("LOOP:", {});
+    list_line(" NOP", {0x00});
+    list_line("\tRET\t; back", {0x06});
+    EXPECT_EQ(listed(),
+              "02FFFF " + fills(6) + "\tLOOP:\n"
+              "02FFFF 00 " + fills(5) + "\t NOP\n"
+              "030000 06 " + fills(5) + "\t\tRET\t; back\n");
+}
+
+TEST_F(Listing, CommentModeMarksTheText)
+{
+    loc = 0x10;
+    list_line(" MACRO M", {}, true);
+    // Bytes in comment mode: the sixth byte ends its line in the plain
+    // form; only the flush of a continuation line writes the mark.
+    list_line(" CALLM", {1, 2, 3, 4, 5, 6, 7}, true);
+    list_line(" NOP", {0});
+    EXPECT_EQ(listed(),
+              "000010 " + fills(6) + "\t;; MACRO M\n"
+              "000010 01 02 03 04 05 06 \t CALLM\n"
+              "000016 07 " + fills(5) + "\t;;\n"
+              "000017 00 " + fills(5) + "\t NOP\n");
+}
+
+TEST_F(Listing, AddressFieldShowsTheLowSixDigits)
+{
+    loc = 0x1000000;
+    list_line("A", {0xAA});
+    loc = 0x7ABCDEF;
+    list_line("B", {});
+    EXPECT_EQ(listed(), "000000 AA " + fills(5) + "\tA\n" "ABCDEF " + fills(6) + "\tB\n");
+}
+
+TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
+{
+    struct Case {
+        const char* what;
+        int pass_number;
+        int errors_only;
+    };
+    const Case cases[] = {{"-E", 3, 1}, {"label pass", 1, 0}, {"EQU pass", 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pass = c.pass_number;
+        opt_E = c.errors_only;
+        loc = 0x1000;
+        list_line("LOOP:", {});
+        list_line(" DB 1,2,3,4,5,6,7", {1, 2, 3, 4, 5, 6, 7});
+        EXPECT_EQ(loc, 0x1007);
+        EXPECT_EQ(listed(), "");
+    }
+}
+
+TEST_F(Listing, EmitBytesWidths)
+{
+    opt_L = 0;
+    struct Case {
+        uint8_t n;
+        int32_t bytes;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 3}, {255, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        loc = 0;
+        emit_bytes(c.n, 0x11, 0x22, 0x33);
+        EXPECT_EQ(loc, c.bytes);
+    }
+}
+
+TEST_F(Listing, EmitBytesGoesLowByteFirst)
+{
+    loc = 0;
+    std::strcpy(list_source_copy, " DP 123456H");
+    list_line_pending = 1;
+    emit_bytes(4, 0x56, 0x34, 0x12);
+    list_flush_line();
+    EXPECT_EQ(listed(), "000000 56 34 12 " + fills(3) + "\t DP 123456H\n");
+}
+
+TEST(AddressText, SixDigitsAndAnH)
+{
+    struct Case {
+        int32_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "000000h"},
+        {0x12345, "012345h"},
+        {0xFFFFFF, "FFFFFFh"},
+        {0x1000000, "000000h"},
+        {0x7ABCDEF, "ABCDEFh"},
+        // A negative value: the low byte is its bits 0-7, the others come
+        // from the quotient truncated toward zero.
+        {-1, "0000FFh"},
+        {-0x10000, "FF0000h"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(address_text(c.value), c.text) << c.value;
+}
+
+TEST(WriteHexByte, LowEightBitsInUpperCase)
+{
+    FILE* file = std::tmpfile();
+    write_hex_byte(file, 0xAB);
+    write_hex_byte(file, 0x1CD);
+    write_hex_byte(file, -1);
+    write_hex_byte(file, 0);
+    std::rewind(file);
+    char text[16] = {};
+    ASSERT_EQ(std::fread(text, 1, sizeof text - 1, file), 8u);
+    EXPECT_STREQ(text, "ABCDFF00");
+    std::fclose(file);
+}
+
+}  // namespace
