@@ -1,0 +1,17 @@
+	NOP
+	RETI
+	RET
+	RETF
+	SC
+	RC
+	TCP
+	HALT
+	OFF
+	WAIT
+	IR
+	RESET
+	NOP
+	RETI
+	RET
+	RETF
+	END

@@ -1,0 +1,6 @@
+	NOP
+	RETI
+	SC
+	RC
+	HALT
+	END

@@ -1,0 +1,4 @@
+B:	NOP
+A:	RET
+C:	HALT
+	END

@@ -1,0 +1,8 @@
+	NOP
+	LOCAL
+Y:	RET
+	LOCAL
+Z:	HALT
+	ENDL
+	ENDL
+	END

@@ -1,0 +1,161 @@
+// The symbol list: bucket order, block paths in the depth-first walk, and
+// the six-digit values.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "symbols/symbols.h"
+
+namespace {
+
+class SymbolList : public ::testing::Test {
+protected:
+    void SetUp() override { start(64); }
+    void TearDown() override
+    {
+        if (listing_file != nullptr)
+            std::fclose(listing_file);
+        listing_file = nullptr;
+    }
+
+    void start(int buckets)
+    {
+        TearDown();
+        reset_all_state();
+        hash_size = buckets;
+        create_root_label();
+        listing_file = std::tmpfile();
+        ASSERT_NE(listing_file, nullptr);
+        opt_L = opt_S = 1;
+    }
+
+    static LabelTable* root() { return root_label->child; }
+
+    static LabelRecord* add(LabelTable* table, const char* name, int32_t value)
+    {
+        LabelRecord* record = insert_label(table, name, value);
+        EXPECT_NE(record, nullptr);
+        return record;
+    }
+
+    // Gives record a block of its own and returns the block's table.
+    static LabelTable* open_block(LabelRecord* record)
+    {
+        record->child = new_label_table();
+        EXPECT_NE(record->child, nullptr);
+        return record->child;
+    }
+
+    static std::string listed()
+    {
+        write_symbol_list(root());
+        std::fflush(listing_file);
+        std::rewind(listing_file);
+        std::string out;
+        for (int c; (c = std::fgetc(listing_file)) != EOF;)
+            out.push_back(static_cast<char>(c));
+        return out;
+    }
+};
+
+TEST_F(SymbolList, BucketsInOrderThenDefinitionOrderWithinABucket)
+{
+    // Byte sums modulo 64: B 2, A 1, C 3; BA and AB are both 131, bucket 3,
+    // behind C, which was defined first.
+    struct Case {
+        int buckets;
+        const char* list;
+    };
+    const Case cases[] = {
+        {64, "000001 : A\n000000 : B\n000002 : C\n000003 : BA\n000004 : AB\n"},
+        {1, "000000 : B\n000001 : A\n000002 : C\n000003 : BA\n000004 : AB\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buckets);
+        start(c.buckets);
+        add(root(), "B", 0);
+        add(root(), "A", 1);
+        add(root(), "C", 2);
+        add(root(), "BA", 3);
+        add(root(), "AB", 4);
+        EXPECT_EQ(listed(), c.list);
+    }
+}
+
+TEST_F(SymbolList, BlockLabelsFollowTheirOwnerWithTheirPath)
+{
+    start(1);
+    add(root(), "START", 0x1A2B);
+    LabelTable* sub1 = open_block(add(root(), "SUB1", 0x1A30));
+    add(sub1, "LOOP", 0x1A40);
+    LabelTable* inner = open_block(add(sub1, "INNER", 0x1A48));
+    add(inner, "X", 0x1A50);
+    add(sub1, "AFTER", 0x1A58);
+    open_block(add(root(), "EMPTY", 0x1A60));
+    LabelTable* sub2 = open_block(add(root(), "SUB2", 0x1A70));
+    add(sub2, "X", 0x1A78);
+    add(root(), "LAST", 0x1A80);
+
+    EXPECT_EQ(listed(),
+              "001A2B : START\n"
+              "001A30 : SUB1\n"
+              "001A40 : SUB1 ! LOOP\n"
+              "001A48 : SUB1 ! INNER\n"
+              "001A50 : SUB1 ! INNER ! X\n"
+              "001A58 : SUB1 ! AFTER\n"
+              "001A60 : EMPTY\n"
+              "001A70 : SUB2\n"
+              "001A78 : SUB2 ! X\n"
+              "001A80 : LAST\n");
+}
+
+TEST_F(SymbolList, FifteenBlocksDeep)
+{
+    // Root level 1 and fifteen nested blocks fill all sixteen levels.
+    const char* names[] = {"LEVEL_TWO_ABCDEF", "L3", "L4", "L5", "L6", "L7", "L8", "L9",
+                           "L10", "L11", "L12", "L13", "L14", "L15", "LEVEL_SIXTEEN_XY"};
+    static_assert(sizeof names / sizeof names[0] == max_block_levels - 1);
+    LabelTable* table = root();
+    for (const char* name : names)
+        table = open_block(add(table, name, 0));
+    add(table, "DEEPEST", 0x12345);
+    add(root(), "TOP", 0x54321);
+
+    std::string expected;
+    std::string path;
+    for (const char* name : names) {
+        expected += "000000 : " + path + name + "\n";
+        path += std::string(name) + " ! ";
+    }
+    expected += "012345 : " + path + "DEEPEST\n";
+    expected += "054321 : TOP\n";
+    EXPECT_EQ(listed(), expected);
+}
+
+TEST_F(SymbolList, ValuesAreSixUpperCaseDigits)
+{
+    struct Case {
+        int32_t value;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, "000000 : V\n"},
+        {0xFFFFF, "0FFFFF : V\n"},
+        {0xABCDEF, "ABCDEF : V\n"},
+        {0x1234567, "234567 : V\n"},   // only three bytes are written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        start(64);
+        add(root(), "V", c.value);
+        EXPECT_EQ(listed(), c.line);
+    }
+}
+
+TEST_F(SymbolList, NoLabelsNoLines)
+{
+    EXPECT_EQ(listed(), "");
+}
+
+}  // namespace
