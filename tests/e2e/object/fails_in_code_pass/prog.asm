@@ -1,4 +1,4 @@
-	NOP		; 00
-	JP	NOWHERE	; three bytes in pass 1, Label not found and no bytes in the code pass
-	RET		; 06
+	NOP			; 00
+	DB	55H,NOWHERE	; two bytes in pass 1; 55 and then Label not found in the code pass
+	RET			; 06
 	END
