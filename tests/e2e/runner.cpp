@@ -5,7 +5,9 @@
 // A case folder holds:
 //   args            line 1: the arguments, split at blanks ("..." quotes one);
 //                   further lines: "exit N" (expected status, default 0),
-//                   "vmem KiB" (address-space limit for the run)
+//                   "vmem KiB" (address-space limit for the run),
+//                   "input PATH" (a file outside the case, relative to the
+//                   case folder, copied in under its own name)
 //   expect/stdout   the console text after the banner (missing: empty)
 //   expect/stdout.full  the whole console text, banner included, instead
 //   expect/NAME     a file that must exist with exactly these bytes
@@ -142,6 +144,7 @@ int main(int argc, char** argv)
     std::vector<std::string> arguments = split_arguments(args_line);
     int expected_status = 0;
     long vmem_kib = 0;
+    std::vector<fs::path> extra_inputs;
     for (std::string extra; std::getline(args_text, extra);) {
         std::istringstream words(extra);
         std::string key;
@@ -150,6 +153,11 @@ int main(int argc, char** argv)
             words >> expected_status;
         else if (key == "vmem")
             words >> vmem_kib;
+        else if (key == "input") {
+            std::string path;
+            words >> path;
+            extra_inputs.push_back(case_dir / path);
+        }
         else if (!key.empty()) {
             std::cerr << "unknown line in args: " << extra << "\n";
             return 2;
@@ -180,6 +188,12 @@ int main(int argc, char** argv)
             fs::copy_file(entry.path(), work / rel);
             inputs[rel.string()] = read_file(entry.path());
         }
+    }
+
+    for (const fs::path& path : extra_inputs) {
+        std::string name = path.filename().string();
+        fs::copy_file(path, work / name);
+        inputs[name] = read_file(path);
     }
 
     fs::path console = work.string() + ".stdout";
