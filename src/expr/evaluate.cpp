@@ -240,9 +240,10 @@ ErrorCode evaluate(const char* text, int32_t& result)
                 rc = ErrorCode::missing_operator;
                 continue;
             }
+            // @0..@9: the digit must be below the number of arguments.
             int n = static_cast<unsigned char>(copy[i + 1]) - '0';
             int next_arg = cur_file != nullptr ? cur_file->next_arg : 1;
-            if (n < 0 || n + 1 >= next_arg) {
+            if (n < 0 || n + 1 >= next_arg || n >= max_include_args) {
                 rc = ErrorCode::bad_argument_number;
             } else {
                 value = cur_file->args[n];

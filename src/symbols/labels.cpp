@@ -52,23 +52,32 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     return record;
 }
 
-// Looks up the component name[0..length) in table.
-static LabelRecord* lookup_component(LabelTable* table, const char* name, size_t length)
+// Sum of the byte values of name[0..length), the hash before the modulo.
+static unsigned byte_sum(const char* name, size_t length)
 {
-    if (table == nullptr || length > static_cast<size_t>(max_label_length))
-        return nullptr;
     unsigned sum = 0;
     for (size_t i = 0; i < length; ++i)
         sum += static_cast<unsigned char>(name[i]);
+    return sum;
+}
+
+// Looks up the component name[0..length), whose byte sum is sum, in table.
+// No record has a name longer than a label field allows, so a longer
+// component is not searched for.
+static LabelRecord* lookup_component(LabelTable* table, const char* name, size_t length, unsigned sum)
+{
+    if (table == nullptr || length > static_cast<size_t>(max_label_length))
+        return nullptr;
     for (LabelRecord* p = table->heads[sum % static_cast<unsigned>(hash_size)]; p != nullptr; p = p->next)
-        if (p->name_length == length && std::memcmp(p->name, name, length) == 0)
+        if (p->name_length == length && std::memcmp(p->name, name, length) == 0 && p->name[length] == '\0')
             return p;
     return nullptr;
 }
 
 LabelRecord* lookup_in_table(LabelTable* table, const char* name, int32_t& value)
 {
-    LabelRecord* record = lookup_component(table, name, std::strlen(name));
+    size_t length = std::strlen(name);
+    LabelRecord* record = lookup_component(table, name, length, byte_sum(name, length));
     if (record != nullptr)
         value = record->value;
     return record;
@@ -92,6 +101,8 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     bool format_error = false;
     const char* p = name;
 
+    // Leading qualifier: '!' for the root table, dots and '!' for the
+    // current level or one further out per extra dot.
     if (*p == '!') {
         ++p;
         search = block_stack[1]->child;
@@ -99,7 +110,6 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     } else if (*p == '.') {
         ++p;
         qualified = true;
-        // Each dot after the first goes up one level.
         while (*p == '.' && !format_error) {
             ++p;
             --level;
@@ -120,11 +130,14 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     if (!qualified && std::strchr(p, '!') != nullptr)
         qualified = true;
 
+    // With SCOPE_ON a plain reference is searched from the innermost level
+    // outward; the label field of a line never is.
     if (scope_on && !qualified && !label_def_lookup) {
         size_t length = std::strlen(p);
+        unsigned sum = byte_sum(p, length);
         for (int l = local_level; l >= 1; --l) {
             LabelTable* t = block_stack[l]->child;
-            if (LabelRecord* record = lookup_component(t, p, length); record != nullptr) {
+            if (LabelRecord* record = lookup_component(t, p, length, sum); record != nullptr) {
                 value = record->value;
                 found_label = record;
                 table = t;
@@ -134,14 +147,15 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
         return ErrorCode::label_not_found;
     }
 
-    // Walk the path A!B!C from the search table.
+    // Walk the path A!B!C from the search table. A '!' with nothing after
+    // it ends the path, so A! names A itself.
     for (;;) {
         const char* bang = std::strchr(p, '!');
         size_t length = bang != nullptr ? static_cast<size_t>(bang - p) : std::strlen(p);
-        LabelRecord* record = lookup_component(search, p, length);
+        LabelRecord* record = lookup_component(search, p, length, byte_sum(p, length));
         if (record == nullptr)
             return ErrorCode::label_not_found;
-        if (bang == nullptr) {
+        if (bang == nullptr || bang[1] == '\0') {
             value = record->value;
             found_label = record;
             table = search;

@@ -1,0 +1,5 @@
+LOOP:   NOP
+OTHER:  NOP
+loop:   RET
+Loop:   NOP
+        END

@@ -1,0 +1,9 @@
+ABC :   NOP
+NOCOLON NOP
+:       NOP
+ABCDEFGHIJKLMNOPQ:      NOP
+*       NOP
+LA-BEL: NOP
+A.B:    NOP
+GOOD:   NOP
+        END
