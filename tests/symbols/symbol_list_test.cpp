@@ -9,9 +9,10 @@
 
 namespace {
 
+// Each test builds one label tree with start(): the records are never
+// freed, so the tree must stay reachable through root_label.
 class SymbolList : public ::testing::Test {
 protected:
-    void SetUp() override { start(64); }
     void TearDown() override
     {
         if (listing_file != nullptr)
@@ -19,9 +20,8 @@ protected:
         listing_file = nullptr;
     }
 
-    void start(int buckets)
+    static void start(int buckets)
     {
-        TearDown();
         reset_all_state();
         hash_size = buckets;
         create_root_label();
@@ -59,29 +59,29 @@ protected:
     }
 };
 
-TEST_F(SymbolList, BucketsInOrderThenDefinitionOrderWithinABucket)
+struct BucketCase {
+    int buckets;
+    const char* list;
+};
+
+class SymbolListOrder : public SymbolList, public ::testing::WithParamInterface<BucketCase> {};
+
+TEST_P(SymbolListOrder, BucketsInOrderThenDefinitionOrderWithinABucket)
 {
-    // Byte sums modulo 64: B 2, A 1, C 3; BA and AB are both 131, bucket 3,
-    // behind C, which was defined first.
-    struct Case {
-        int buckets;
-        const char* list;
-    };
-    const Case cases[] = {
-        {64, "000001 : A\n000000 : B\n000002 : C\n000003 : BA\n000004 : AB\n"},
-        {1, "000000 : B\n000001 : A\n000002 : C\n000003 : BA\n000004 : AB\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.buckets);
-        start(c.buckets);
-        add(root(), "B", 0);
-        add(root(), "A", 1);
-        add(root(), "C", 2);
-        add(root(), "BA", 3);
-        add(root(), "AB", 4);
-        EXPECT_EQ(listed(), c.list);
-    }
+    start(GetParam().buckets);
+    add(root(), "B", 0);
+    add(root(), "A", 1);
+    add(root(), "C", 2);
+    add(root(), "BA", 3);
+    add(root(), "AB", 4);
+    EXPECT_EQ(listed(), GetParam().list);
 }
+
+// Byte sums modulo 64: B 2, A 1, C 3; BA and AB are both 131, bucket 3,
+// behind C, which was defined first. One bucket is definition order.
+INSTANTIATE_TEST_SUITE_P(Buckets, SymbolListOrder,
+                         ::testing::Values(BucketCase{64, "000001 : A\n000000 : B\n000002 : C\n000003 : BA\n000004 : AB\n"},
+                                           BucketCase{1, "000000 : B\n000001 : A\n000002 : C\n000003 : BA\n000004 : AB\n"}));
 
 TEST_F(SymbolList, BlockLabelsFollowTheirOwnerWithTheirPath)
 {
@@ -112,6 +112,7 @@ TEST_F(SymbolList, BlockLabelsFollowTheirOwnerWithTheirPath)
 
 TEST_F(SymbolList, FifteenBlocksDeep)
 {
+    start(64);
     // Root level 1 and fifteen nested blocks fill all sixteen levels.
     const char* names[] = {"LEVEL_TWO_ABCDEF", "L3", "L4", "L5", "L6", "L7", "L8", "L9",
                            "L10", "L11", "L12", "L13", "L14", "L15", "LEVEL_SIXTEEN_XY"};
@@ -135,26 +136,21 @@ TEST_F(SymbolList, FifteenBlocksDeep)
 
 TEST_F(SymbolList, ValuesAreSixUpperCaseDigits)
 {
-    struct Case {
-        int32_t value;
-        const char* line;
-    };
-    const Case cases[] = {
-        {0, "000000 : V\n"},
-        {0xFFFFF, "0FFFFF : V\n"},
-        {0xABCDEF, "ABCDEF : V\n"},
-        {0x1234567, "234567 : V\n"},   // only three bytes are written
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.value);
-        start(64);
-        add(root(), "V", c.value);
-        EXPECT_EQ(listed(), c.line);
-    }
+    start(1);
+    add(root(), "ZERO", 0);
+    add(root(), "TOP", 0xFFFFF);
+    add(root(), "LETTERS", 0xABCDEF);
+    add(root(), "WIDE", 0x1234567);   // only three bytes are written
+    EXPECT_EQ(listed(),
+              "000000 : ZERO\n"
+              "0FFFFF : TOP\n"
+              "ABCDEF : LETTERS\n"
+              "234567 : WIDE\n");
 }
 
 TEST_F(SymbolList, NoLabelsNoLines)
 {
+    start(64);
     EXPECT_EQ(listed(), "");
 }
 
