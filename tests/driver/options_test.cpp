@@ -1,0 +1,342 @@
+// The command line: derived file names, the option letters, the output
+// files they create, and the refusal of output files that would
+// overwrite the source.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FindExtension, CountsUpToTheLastDotOfTheLastComponent)
+{
+    struct Case {
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {
+        {"prog", 0},
+        {"PROG.ASM", 5},
+        {"prog.a.b", 7},
+        {"prog.", 5},
+        {".asm", 1},
+        {"", 0},
+        {"src.old\\prog", 0},
+        {"src.old/prog", 0},
+        {"src.old\\prog.s", 13},
+        {"a.b/c.d\\e", 0},
+        {"a\\b/.x", 5},
+        {"dir.d/", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(find_extension(c.name), c.expected) << c.name;
+}
+
+TEST(DeriveFileNames, AddLowerCaseExtensionsToTheTypedName)
+{
+    const std::string long_stem(200, 'n');
+    struct Case {
+        std::string argument, source, object, listing;
+    };
+    const Case cases[] = {
+        {"prog", "prog.asm", "prog.obj", "prog.lst"},
+        {"PROG.ASM", "PROG.ASM", "PROG.obj", "PROG.lst"},
+        {"prog.a.b", "prog.a.b", "prog.a.obj", "prog.a.lst"},
+        {"prog.", "prog.", "prog.obj", "prog.lst"},
+        {"src.old\\prog", "src.old\\prog.asm", "src.old\\prog.obj", "src.old\\prog.lst"},
+        {"src.old/prog", "src.old/prog.asm", "src.old/prog.obj", "src.old/prog.lst"},
+        {"-L", "-L.asm", "-L.obj", "-L.lst"},
+        // Names of more than 127 characters are used whole.
+        {long_stem, long_stem + ".asm", long_stem + ".obj", long_stem + ".lst"},
+        {long_stem + ".Src", long_stem + ".Src", long_stem + ".obj", long_stem + ".lst"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        char *source = nullptr, *object = nullptr, *listing = nullptr;
+        derive_file_names(c.argument.c_str(), &source, &object, &listing);
+        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(object, c.object);
+        EXPECT_EQ(listing, c.listing);
+        std::free(source);
+        std::free(object);
+        std::free(listing);
+    }
+}
+
+// Runs in a fresh temporary folder of its own and leaves it afterwards.
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_all_state();
+        std::string pattern = (fs::temp_directory_path() / "mirk-options-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        home = fs::current_path();
+        fs::current_path(folder);
+    }
+    void TearDown() override
+    {
+        if (listing_file != nullptr)
+            std::fclose(listing_file);
+        if (object_file != nullptr)
+            std::fclose(object_file);
+        listing_file = object_file = nullptr;
+        fs::current_path(home);
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    static void run(std::vector<std::string> words)
+    {
+        words.insert(words.begin(), "mirk");
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(w.data());
+        argv.push_back(nullptr);
+        read_command_line(static_cast<int>(words.size()), argv.data());
+    }
+    static void write(const char* name, const std::string& text)
+    {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::string read(const char* name)
+    {
+        std::ifstream in(name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The names in the folder, sorted.
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    fs::path folder, home;
+};
+
+TEST_F(CommandLine, FlagLettersInEitherCase)
+{
+    run({"prog", "-e", "-S", "-c", "-W", "-h"});
+    EXPECT_EQ(opt_E, 1);
+    EXPECT_EQ(opt_S, 1);
+    EXPECT_EQ(opt_C, 1);
+    EXPECT_EQ(opt_W, 1);
+    EXPECT_EQ(hash_size, 1);
+    EXPECT_EQ(opt_L, 0);
+    EXPECT_EQ(opt_O, 0);
+    EXPECT_EQ(object_type, 0);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(CommandLine, DefaultsWithoutOptions)
+{
+    run({"prog"});
+    EXPECT_EQ(opt_E + opt_S + opt_C + opt_W + opt_L + opt_O, 0);
+    EXPECT_EQ(hash_size, 64);
+    EXPECT_EQ(object_type, 0);
+    EXPECT_STREQ(source_name, "prog.asm");
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(CommandLine, ObjectTypeIsTheThirdCharacter)
+{
+    struct Case {
+        const char* option;
+        char type;
+    };
+    const Case cases[] = {
+        {"-tz", 'Z'}, {"-TB", 'B'}, {"-T", 0}, {"-THX", 'H'}, {"-tf", 'F'}, {"-T1", '1'}, {"-t\xE9", '\xE9'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        reset_all_state();
+        run({"prog", c.option});
+        EXPECT_EQ(object_type, c.type);
+    }
+    // The last -T decides.
+    reset_all_state();
+    run({"prog", "-TZ", "-T"});
+    EXPECT_EQ(object_type, 0);
+}
+
+TEST_F(CommandLine, OtherArgumentsAreIgnored)
+{
+    run({"prog", "junk", "-Q", "-", "", "-#", "L", "O", "-?x"});
+    EXPECT_EQ(opt_E + opt_S + opt_C + opt_W + opt_L + opt_O, 0);
+    EXPECT_EQ(hash_size, 64);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(CommandLine, ErrorOptionIgnoresItsName)
+{
+    run({"prog", "-Efoo.err"});
+    EXPECT_EQ(opt_E, 1);
+    EXPECT_EQ(opt_L, 0);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(CommandLine, OutputFilesAreCreatedAsTheirOptionsAreRead)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* listing;   // listing_name afterwards, or none
+        const char* object;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{"prog", "-l"}, "prog.lst", nullptr, {"prog.lst"}},
+        {{"prog", "-lout.txt"}, "out.txt", nullptr, {"out.txt"}},
+        {{"prog", "-O"}, nullptr, "prog.obj", {"prog.obj"}},
+        {{"PROG.ASM", "-L", "-o"}, "PROG.lst", "PROG.obj", {"PROG.lst", "PROG.obj"}},
+        {{"prog.a.b", "-L", "-O"}, "prog.a.lst", "prog.a.obj", {"prog.a.lst", "prog.a.obj"}},
+        {{"prog", "-Oa.bin", "-Lb"}, "b", "a.bin", {"a.bin", "b"}},
+        // Each occurrence creates its file; the last one is used.
+        {{"prog", "-Lone", "-Ltwo"}, "two", nullptr, {"one", "two"}},
+        // Without a name the name of the last occurrence stays.
+        {{"prog", "-Lone", "-L"}, "one", nullptr, {"one"}},
+        // The first argument is the source, even when it starts with '-'.
+        {{"-L", "prog"}, nullptr, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + (c.words.size() > 1 ? c.words[1] : ""));
+        TearDown();
+        SetUp();
+        run(c.words);
+        EXPECT_EQ(opt_L, c.listing != nullptr ? 1 : 0);
+        EXPECT_EQ(opt_O, c.object != nullptr ? 1 : 0);
+        if (c.listing != nullptr) {
+            EXPECT_STREQ(listing_name, c.listing);
+            EXPECT_NE(listing_file, nullptr);
+        }
+        if (c.object != nullptr) {
+            EXPECT_STREQ(object_name, c.object);
+            EXPECT_NE(object_file, nullptr);
+        }
+        EXPECT_EQ(names(), c.files);
+    }
+    EXPECT_STREQ(source_name, "-L.asm");
+}
+
+TEST_F(CommandLine, DerivedSlashNamesLandInTheFolder)
+{
+    fs::create_directory("src.old");
+    run({"src.old/prog", "-L", "-O"});
+    EXPECT_STREQ(source_name, "src.old/prog.asm");
+    EXPECT_TRUE(fs::exists("src.old/prog.lst"));
+    EXPECT_TRUE(fs::exists("src.old/prog.obj"));
+}
+
+// A run that the command line ends: its console text and what it left.
+struct Refusal {
+    const char* what;
+    std::vector<std::string> words;
+    const char* refused;              // the name in the message
+    std::vector<std::string> files;   // the folder afterwards
+};
+
+TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
+{
+    const std::string source = " NOP\n END\n";
+    const Refusal cases[] = {
+        {"derived listing name", {"prog.lst", "-L"}, "prog.lst", {"prog.lst"}},
+        {"derived object name", {"x.obj", "-O"}, "x.obj", {"x.obj"}},
+        {"object named as the source", {"prog.asm", "-Oprog.asm"}, "prog.asm", {"prog.asm"}},
+        {"./ spelling", {"prog.asm", "-L", "-O./prog.asm"}, "./prog.asm", {"prog.asm"}},
+        {"derived source name", {"prog", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+        {"symbolic link", {"prog.asm", "-Llink.lst"}, "link.lst", {"link.lst", "prog.asm"}},
+        {"hard link", {"prog.asm", "-Ohard.obj"}, "hard.obj", {"hard.obj", "prog.asm"}},
+        {"path through a folder", {"prog.asm", "-Lsub/../prog.asm"}, "sub/../prog.asm", {"prog.asm", "sub"}},
+        {"after other files", {"prog.asm", "-Lfine.lst", "-Ofine.obj", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        // The source under its derived name.
+        const char* source_file = c.words[0] == "prog" ? "prog.asm" : c.words[0].c_str();
+        write(source_file, source);
+        const std::string what = c.what;
+        if (what == "symbolic link")
+            fs::create_symlink("prog.asm", "link.lst");
+        if (what == "hard link")
+            fs::create_hard_link("prog.asm", "hard.obj");
+        if (what == "path through a folder")
+            fs::create_directory("sub");
+        EXPECT_EXIT(
+            {
+                std::freopen("console.txt", "w", stdout);
+                run(c.words);
+            },
+            ::testing::ExitedWithCode(1), "");
+        std::string console = read("console.txt");
+        fs::remove("console.txt");
+        EXPECT_EQ(console, std::string(" File cannot create. (") + c.refused + ")\n Assemble aborted.\n");
+        EXPECT_EQ(names(), c.files);
+        EXPECT_EQ(read(source_file), source);
+    }
+}
+
+TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
+{
+    const Refusal cases[] = {
+        {"same name", {"prog", "-Lout", "-Oout"}, "out", {}},
+        {"object first", {"prog", "-Oout", "-Lout"}, "out", {}},
+        {"./ spelling", {"prog", "-Lout", "-O./out"}, "./out", {}},
+        {"an existing file", {"prog", "-Lkeep", "-Okeep"}, "keep", {"keep"}},
+        {"a link to an existing file", {"prog", "-Lkeep", "-Olink"}, "link", {"keep", "link"}},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        write("keep", "kept\n");
+        fs::create_symlink("keep", "link");
+        EXPECT_EXIT(
+            {
+                std::freopen("console.txt", "w", stdout);
+                run(c.words);
+            },
+            ::testing::ExitedWithCode(1), "");
+        std::string console = read("console.txt");
+        fs::remove("console.txt");
+        EXPECT_EQ(console, std::string(" File cannot create. (") + c.refused + ")\n Assemble aborted.\n");
+        std::vector<std::string> files = c.files;
+        for (const char* always : {"keep", "link"})
+            if (std::find(files.begin(), files.end(), always) == files.end())
+                files.push_back(always);
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(names(), files);
+        EXPECT_EQ(read("keep"), "kept\n");
+    }
+}
+
+TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
+{
+    EXPECT_EXIT(
+        {
+            std::freopen("console.txt", "w", stdout);
+            run({"prog", "-Lno/such/folder.lst", "-Oprog.obj"});
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read("console.txt"), " File cannot create. (no/such/folder.lst)\n Assemble aborted.\n");
+    fs::remove("console.txt");
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+}  // namespace
