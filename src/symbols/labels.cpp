@@ -62,11 +62,9 @@ static unsigned byte_sum(const char* name, size_t length)
 }
 
 // Looks up the component name[0..length), whose byte sum is sum, in table.
-// No record has a name longer than a label field allows, so a longer
-// component is not searched for.
 static LabelRecord* lookup_component(LabelTable* table, const char* name, size_t length, unsigned sum)
 {
-    if (table == nullptr || length > static_cast<size_t>(max_label_length))
+    if (table == nullptr)
         return nullptr;
     for (LabelRecord* p = table->heads[sum % static_cast<unsigned>(hash_size)]; p != nullptr; p = p->next)
         if (p->name_length == length && std::memcmp(p->name, name, length) == 0 && p->name[length] == '\0')
@@ -134,6 +132,8 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     // outward; the label field of a line never is.
     if (scope_on && !qualified && !label_def_lookup) {
         size_t length = std::strlen(p);
+        if (length > static_cast<size_t>(max_label_length))
+            return ErrorCode::label_not_found;
         unsigned sum = byte_sum(p, length);
         for (int l = local_level; l >= 1; --l) {
             LabelTable* t = block_stack[l]->child;
@@ -148,11 +148,14 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     }
 
     // Walk the path A!B!C from the search table. A '!' with nothing after
-    // it ends the path, so A! names A itself.
+    // it ends the path, so A! names A itself. No label has a name longer
+    // than a label field allows, so a longer component is not searched for.
     for (;;) {
         const char* bang = std::strchr(p, '!');
         size_t length = bang != nullptr ? static_cast<size_t>(bang - p) : std::strlen(p);
-        LabelRecord* record = lookup_component(search, p, length, byte_sum(p, length));
+        LabelRecord* record = nullptr;
+        if (length <= static_cast<size_t>(max_label_length))
+            record = lookup_component(search, p, length, byte_sum(p, length));
         if (record == nullptr)
             return ErrorCode::label_not_found;
         if (bang == nullptr || bang[1] == '\0') {

@@ -1,5 +1,7 @@
 // Label tables, definition order, and find_label with its qualifiers over
-// nested blocks, with 64 buckets and with a single chain.
+// nested blocks. Every test runs with 64 buckets and with a single chain
+// (-H) and must give the same results. Each test builds one label tree,
+// kept reachable through root_label: records are never freed.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -116,9 +118,9 @@ const LookupCase lookup_cases[] = {
     {3, 1, 1, "Y", nf, 0, Where::none},
 };
 
-class Labels : public ::testing::Test {
+class Labels : public ::testing::TestWithParam<int> {
 protected:
-    void SetUp() override { prepare(64); }
+    void SetUp() override { prepare(GetParam()); }
 
     // Fresh state with the given bucket count, then this tree:
     //   root:  X 100h, BLK 200h (block), P 300h, ABCDEFGHIJKLMNOP 400h, OR 500h, RO 501h
@@ -209,18 +211,12 @@ protected:
 
 }  // namespace
 
-TEST_F(Labels, FindLabelOverQualifiersWith64Buckets)
+TEST_P(Labels, FindLabelOverQualifiersAndLevels)
 {
     run_lookup_table();
 }
 
-TEST_F(Labels, FindLabelGivesTheSameResultsWithOneBucket)
-{
-    prepare(1);
-    run_lookup_table();
-}
-
-TEST_F(Labels, HashIsTheByteSumModuloTheBucketCount)
+TEST(LabelHash, IsTheByteSumModuloTheBucketCount)
 {
     struct Case {
         const char* name;
@@ -237,29 +233,36 @@ TEST_F(Labels, HashIsTheByteSumModuloTheBucketCount)
         hash_size = 1;
         EXPECT_EQ(label_hash(c.name), 0u);
     }
+    hash_size = 64;
 }
 
-TEST_F(Labels, ChainsKeepDefinitionOrder)
+TEST_P(Labels, ChainsKeepDefinitionOrder)
 {
-    for (int buckets : {64, 1}) {
-        SCOPED_TRACE(buckets);
-        prepare(buckets);
-        // insert_label does not look for a record of the same name; the
-        // first one defined is the one that is found.
-        LabelRecord* first = insert_label(root_table, "DUP", 1);
-        LabelRecord* second = insert_label(root_table, "DUP", 2);
-        ASSERT_NE(first, nullptr);
-        ASSERT_NE(second, nullptr);
-        int32_t value = 0;
-        EXPECT_EQ(lookup_in_table(root_table, "DUP", value), first);
-        EXPECT_EQ(value, 1);
-        EXPECT_EQ(first->next, second);
-        EXPECT_EQ(second->next, nullptr);
-        EXPECT_EQ(second->child, nullptr);
-    }
+    // insert_label does not look for a record of the same name; the first
+    // one defined is the one that is found.
+    LabelRecord* first = insert_label(root_table, "DUP", 1);
+    LabelRecord* second = insert_label(root_table, "DUP", 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    int32_t value = 0;
+    EXPECT_EQ(lookup_in_table(root_table, "DUP", value), first);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(first->next, second);
+    EXPECT_EQ(second->next, nullptr);
+    EXPECT_EQ(second->child, nullptr);
+
+    // OR and RO share a bucket in both sizes, in the order they were defined.
+    LabelRecord* chain = root_table->heads[label_hash("OR")];
+    while (chain != nullptr && std::strcmp(chain->name, "OR") != 0)
+        chain = chain->next;
+    ASSERT_NE(chain, nullptr);
+    ASSERT_NE(chain->next, nullptr);
+    EXPECT_STREQ(chain->next->name, "RO");
+
+    if (GetParam() != 1)
+        return;
     // With one bucket the root table is one chain in definition order.
-    prepare(1);
-    const char* order[] = {"X", "BLK", "P", "ABCDEFGHIJKLMNOP", "OR", "RO"};
+    const char* order[] = {"X", "BLK", "P", "ABCDEFGHIJKLMNOP", "OR", "RO", "DUP", "DUP"};
     LabelRecord* p = root_table->heads[0];
     for (const char* name : order) {
         ASSERT_NE(p, nullptr);
@@ -269,7 +272,7 @@ TEST_F(Labels, ChainsKeepDefinitionOrder)
     EXPECT_EQ(p, nullptr);
 }
 
-TEST_F(Labels, LookupInTableLeavesTheValueWhenAbsent)
+TEST_P(Labels, LookupInTableLeavesTheValueWhenAbsent)
 {
     int32_t value = 0x1234;
     EXPECT_EQ(lookup_in_table(root_table, "NOPE", value), nullptr);
@@ -283,7 +286,7 @@ TEST_F(Labels, LookupInTableLeavesTheValueWhenAbsent)
     EXPECT_EQ(value, 0x300);
 }
 
-TEST_F(Labels, DefineLabelGoesToTheCurrentBlockAndBecomesTheLineLabel)
+TEST_P(Labels, DefineLabelGoesToTheCurrentBlockAndBecomesTheLineLabel)
 {
     // Enter BLK again, define, leave: the label lands in BLK's table only.
     local_level = 2;
@@ -313,7 +316,7 @@ TEST_F(Labels, DefineLabelGoesToTheCurrentBlockAndBecomesTheLineLabel)
     local_level = 1;
 }
 
-TEST_F(Labels, RootLabelIsBlockOneWithAnEmptyName)
+TEST_P(Labels, RootLabelIsBlockOneWithAnEmptyName)
 {
     ASSERT_NE(root_label, nullptr);
     EXPECT_EQ(block_stack[1], root_label);
@@ -324,7 +327,10 @@ TEST_F(Labels, RootLabelIsBlockOneWithAnEmptyName)
     int32_t value = 0;
     LabelTable* table = nullptr;
     EXPECT_EQ(find_label("", value, table), ErrorCode::label_not_found);
-    for (int b = 0; b < 64; ++b)
+    for (int b = 0; b < hash_size; ++b)
         for (LabelRecord* p = root_table->heads[b]; p != nullptr; p = p->next)
             EXPECT_NE(p, root_label);
 }
+
+INSTANTIATE_TEST_SUITE_P(BucketCounts, Labels, ::testing::Values(64, 1),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Buckets" + std::to_string(info.param); });
