@@ -1,0 +1,312 @@
+// The text search and replacement behind macro expansion, and what the
+// definition reader takes as the end of a body.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "directives/directives.h"
+#include "driver/driver.h"
+#include "source/source.h"
+#include "symbols/symbols.h"
+
+namespace {
+
+class Macro : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reset_all_state();
+        init_char_tables();
+        init_keyword_table();
+        register_keywords();
+        create_root_label();
+    }
+};
+
+TEST_F(Macro, KmpFindGivesTheFirstMatchOneBased)
+{
+    struct Case {
+        const char* text;
+        const char* pattern;
+        int position;
+    };
+    const Case cases[] = {
+        {"MV A, P", "P", 7},
+        {"P", "P", 1},
+        {"XOR X", "X", 1},
+        {"ABABABC", "ABABC", 3},         // a partial match falls back
+        {"AABAABAAAB", "AAAB", 7},
+        {"ABC", "ABD", -1},
+        {"PQ", "PQR", -1},               // pattern longer than the text
+        {"", "P", -1},
+        {"p", "P", -1},                  // case counts
+        {"LDAB 1, PARAM2", "PARAM2", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
+        EXPECT_EQ(kmp_find(c.text, c.pattern), c.position);
+    }
+}
+
+TEST_F(Macro, KmpNextTable)
+{
+    struct Case {
+        const char* pattern;
+        std::vector<int> next;  // entries 1..m
+    };
+    const Case cases[] = {
+        {"ABABC", {0, 1, 1, 2, 3}},
+        {"AAAA", {0, 1, 2, 3}},
+        {"ABCD", {0, 1, 1, 1}},
+        {"X", {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        int next[260] = {};
+        kmp_next_table(c.pattern, next);
+        for (size_t i = 0; i < c.next.size(); ++i)
+            EXPECT_EQ(next[i + 1], c.next[i]) << "entry " << i + 1;
+    }
+}
+
+TEST_F(Macro, ReplaceAt)
+{
+    struct Case {
+        const char* before;
+        int start, length;
+        const char* text;
+        const char* after;
+    };
+    const Case cases[] = {
+        {" MV A, P", 7, 1, "10h", " MV A, 10h"},
+        {"P,Q", 0, 1, "X", "X,Q"},
+        {"ABCDEF", 2, 2, "", "ABEF"},
+        {"AB", 2, 0, "CD", "ABCD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        std::snprintf(line, sizeof line, "%s", c.before);
+        line_err = ErrorCode::none;
+        replace_at(c.start, c.length, c.text);
+        EXPECT_STREQ(line, c.after);
+        EXPECT_EQ(line_err, ErrorCode::none);
+    }
+}
+
+// A line that would grow past 254 characters is refused whole.
+TEST_F(Macro, ReplaceAtRefusesAnOverlongLine)
+{
+    std::string base(250, 'A');
+    base += "P";
+    std::snprintf(line, sizeof line, "%s", base.c_str());
+    line_err = ErrorCode::none;
+    replace_at(250, 1, "1234");   // 254 characters: fits
+    EXPECT_EQ(line_err, ErrorCode::none);
+    EXPECT_EQ(std::strlen(line), 254u);
+
+    std::snprintf(line, sizeof line, "%s", base.c_str());
+    replace_at(250, 1, "12345");  // 255 characters
+    EXPECT_EQ(line_err, ErrorCode::too_complex);
+    EXPECT_STREQ(line, base.c_str());
+}
+
+TEST_F(Macro, SubstituteParams)
+{
+    struct Case {
+        std::vector<const char*> params;
+        std::vector<const char*> args;
+        const char* body;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {{"P", "Q"}, {"10h", "20h"}, " ADD A, Q ; P", " ADD A, 20h ; 10h"},
+        // Inside longer words, quotes and comments alike.
+        {{"X"}, {"5"}, "LX: DB 'X' ; XOR X", "L5: DB '5' ; 5OR 5"},
+        // Case-sensitive.
+        {{"p"}, {"1"}, " DB p,P", " DB 1,P"},
+        // The inserted text is not searched again for the same parameter.
+        {{"P"}, {"PP"}, "P P", "PP PP"},
+        // Later parameters search the text inserted for earlier ones.
+        {{"A", "B"}, {"B", "C"}, "A", "C"},
+        // A missing argument is the empty text.
+        {{"P", "Q"}, {"1"}, "P+Q", "1+"},
+        {{"LONGNAME"}, {"x"}, "LONGNAMELONGNAME", "xx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        MacroRecord m{};
+        m.param_count = static_cast<uint8_t>(c.params.size());
+        for (size_t i = 0; i < c.params.size(); ++i)
+            std::snprintf(m.params[i], sizeof m.params[i], "%s", c.params[i]);
+        // Bind the arguments as a call line does.
+        std::string call = "M";
+        for (size_t i = 0; i < c.args.size(); ++i)
+            call += std::string(i == 0 ? " " : ",") + c.args[i];
+        std::snprintf(line, sizeof line, "%s%c", call.c_str(), end_marker);
+        col = 2;
+        start_macro_call(&m);
+        macro_expanding = 0;
+        list_comment_mode = 0;
+        ASSERT_EQ(macro_arg_count, static_cast<int>(c.args.size()));
+
+        std::snprintf(line, sizeof line, "%s", c.body);
+        line_err = ErrorCode::none;
+        substitute_params(&m);
+        EXPECT_STREQ(line, c.expanded);
+        EXPECT_EQ(line_err, ErrorCode::none);
+    }
+}
+
+// Arguments: case and quotes kept, blanks around them trimmed, a comment
+// ends them, the 17th is counted but not kept, and a long one is whole.
+TEST_F(Macro, CallArguments)
+{
+    struct Case {
+        const char* call;
+        std::vector<std::string> args;
+        int count;
+    };
+    const std::string long_arg(120, '7');
+    const std::string long_call = "M " + long_arg + ",x";
+    const Case cases[] = {
+        {"M  a , 'b,c' ,D", {"a", "'b,c'", "D"}, 3},
+        {"M 1 ; 2, 3", {"1"}, 1},
+        {"M;1", {}, 0},
+        {"M", {}, 0},
+        {"M ,1", {}, 0},   // an empty argument ends the list
+        {"M 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18",
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}, 17},
+        {long_call.c_str(), {long_arg, "x"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        MacroRecord m{};
+        std::snprintf(line, sizeof line, "%s%c", c.call, end_marker);
+        col = 2;
+        start_macro_call(&m);
+        EXPECT_EQ(macro_expanding, 1);
+        EXPECT_EQ(list_comment_mode, 1);
+        EXPECT_EQ(macro_arg_count, c.count);
+        for (size_t i = 0; i < c.args.size(); ++i)
+            EXPECT_STREQ(macro_args[i], c.args[i].c_str()) << "argument " << i;
+        for (size_t i = c.args.size(); i < max_macro_args; ++i) {
+            if (macro_args[i] != nullptr) {
+                EXPECT_STREQ(macro_args[i], "") << "argument " << i;
+            }
+        }
+    }
+}
+
+// Which body line ends a definition: its operation word must be ENDM,
+// where a line that starts with a letter begins with a label up to ':'.
+TEST_F(Macro, EndOfDefinition)
+{
+    struct Case {
+        const char* body_line;
+        bool ends;
+    };
+    const Case cases[] = {
+        {" ENDM", true},
+        {"\tendm", true},
+        {" ENDM ; done", true},
+        {"L: ENDM", true},
+        {"L:ENDM", true},
+        {"ENDM", false},          // column 1: taken as a label field
+        {" ENDM;done", false},
+        {" ENDMX", false},
+        {"L ENDM", false},        // a letter and no colon: the whole line is the label
+        {"1: ENDM", false},       // starts with a digit: the word is "1:"
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body_line);
+        reset_macro_state();
+        FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, "%s\n ENDM\n", c.body_line);
+        std::rewind(file);
+        SourceFile source{};
+        source.file = file;
+        cur_file = &source;
+        total_lines = 0;
+        pass = 1;
+        std::snprintf(line, sizeof line, " MACRO M%c", end_marker);
+        col = 7;
+        line_err = ErrorCode::none;
+        define_macro();
+        EXPECT_EQ(line_err, ErrorCode::none);
+        MacroRecord* m = find_macro("M");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->line_count, c.ends ? 0 : 1);
+        EXPECT_EQ(source.line_count, c.ends ? 1 : 2);
+        if (!c.ends) {
+            EXPECT_STREQ(m->lines[0], c.body_line);
+        }
+        std::fclose(file);
+        cur_file = nullptr;
+    }
+}
+
+// Names and parameter lists that are refused, and a refused definition
+// is not recorded.
+TEST_F(Macro, DefinitionHeader)
+{
+    std::string many = " MACRO M17";
+    for (int i = 0; i < 17; ++i)
+        many += ",P" + std::to_string(i);
+    struct Case {
+        std::string header;
+        ErrorCode err;
+        const char* name;
+        int params;
+    };
+    const Case cases[] = {
+        {" MACRO LDAB, P, Q", ErrorCode::none, "LDAB", 2},
+        {" MACRO ldab2,p ; comment", ErrorCode::none, "LDAB2", 1},
+        {" MACRO NOARGS", ErrorCode::none, "NOARGS", 0},
+        {" MACRO MAC15CHARACTERS", ErrorCode::none, "MAC15CHARACTERS", 0},
+        {" MACRO MAC16CHARACTERSX", ErrorCode::macro_name, "MAC16CHARACTERSX", 0},
+        {" MACRO MV", ErrorCode::macro_name, "MV", 0},
+        {" MACRO db", ErrorCode::macro_name, "DB", 0},
+        {" MACRO TWO WORDS", ErrorCode::macro_name, "TWO WORDS", 0},
+        {" MACRO", ErrorCode::macro_name, "", 0},
+        {many, ErrorCode::macro_name, "M17", 0},
+        {" MACRO LONGP,PARAMETER16CHARS", ErrorCode::macro_name, "LONGP", 0},
+        {" MACRO OKP,PARAMETER15CHAR", ErrorCode::none, "OKP", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        reset_macro_state();
+        FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        std::fprintf(file, " NOP\n ENDM\n");
+        std::rewind(file);
+        SourceFile source{};
+        source.file = file;
+        cur_file = &source;
+        pass = 1;
+        std::snprintf(line, sizeof line, "%s%c", c.header.c_str(), end_marker);
+        col = 7;
+        line_err = ErrorCode::none;
+        define_macro();
+        EXPECT_EQ(line_err, c.err);
+        MacroRecord* m = find_macro(c.name);
+        if (c.err == ErrorCode::none) {
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->param_count, c.params);
+            EXPECT_EQ(m->line_count, 1);
+        } else {
+            EXPECT_EQ(m, nullptr);
+            EXPECT_EQ(macro_list, nullptr);
+            // The body is left for the line loop to read.
+            EXPECT_EQ(source.line_count, 0);
+        }
+        std::fclose(file);
+        cur_file = nullptr;
+    }
+}
+
+}  // namespace
