@@ -58,17 +58,22 @@ void put_text(const char* text)
     check_object_io();
 }
 
-// Signed 32-bit sum without overflow: values wrap modulo 2^32.
+// Signed 32-bit sum and difference without overflow: values wrap modulo 2^32.
 int32_t add_wrapping(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+int32_t subtract_wrapping(int32_t a, int32_t b)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
 }  // namespace
 
 void write_object_header()
 {
-    int32_t length = add_wrapping(loc, -org_start);
+    int32_t length = subtract_wrapping(loc, org_start);
     int32_t total = add_wrapping(length, header_size);
     store_three(length_offset, length);
     store_three(origin_offset, org_start);
@@ -86,7 +91,7 @@ void write_object_header()
         break;
     case Layout::qev: {
         // Hex lines needed for total bytes, the gap of a forward ORG included.
-        int32_t lines = add_wrapping(total, -1) / hex_line_bytes + 1;
+        int32_t lines = subtract_wrapping(total, 1) / hex_line_bytes + 1;
         put_text("----- QEV FOR E500 [A.OUT]\n");
         std::fprintf(object_file, "---( %d lines )---\n", static_cast<int>(lines));
         check_object_io();

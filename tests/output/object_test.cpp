@@ -2,6 +2,7 @@
 // layouts H and Z, the Z line sums, and raw bytes in the binary layouts.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -179,6 +180,8 @@ TEST_F(ObjectFile, HeadersOfTheBinaryLayouts)
              tail},
         {"B: only three bytes of a length of 24 bits or more", 'B', 0, 0x1ABCDEF,
          bytes_of({0xEF, 0xCD, 0xAB, 0x00, 0x00, 0x00})},
+        // ORG takes any 32-bit value; the lowest one still gives a length of 3.
+        {"B: the lowest 32-bit origin", 'B', INT32_MIN, 3, bytes_of({0x03, 0x00, 0x00, 0x00, 0x00, 0x00})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
