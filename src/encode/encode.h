@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "expr/expr.h"
 #include "state.h"
 
 void dispatch_statement(const char* op);
@@ -23,3 +24,60 @@ void emit_ext_operand_with(uint8_t mode, uint8_t a, uint8_t b, uint8_t d);
 [[nodiscard]] ErrorCode encode_mv(uint8_t cls, int& col);
 [[nodiscard]] ErrorCode encode_alu(uint8_t group, uint8_t base, int& col);
 [[nodiscard]] ErrorCode encode_one_operand(uint8_t group, uint8_t argument);
+
+// ---------------------------------------------------------------- shared by the encoders
+
+// The bytes of one statement, gathered in full before the first of them is
+// emitted, so that a statement that fails emits nothing. The longest
+// instruction takes six bytes.
+struct StatementBytes {
+    uint8_t bytes[8];
+    int count;
+};
+void put_byte(StatementBytes& out, int b);
+// b0; then b1 when n > 1; then b2 when n > 3 (the width codes of emit_bytes).
+void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
+// The bytes that emit_ext_operand and emit_ext_operand_with emit.
+void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d);
+void put_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d);
+// Emits the gathered bytes in order.
+void emit_statement(const StatementBytes& s);
+
+// The shapes that the forms tables name. An operand has every shape it
+// fits: register X is a register, one of A..S, of A..U and of A..Y.
+namespace shape {
+constexpr uint32_t value = 1 << 0;
+constexpr uint32_t reg = 1 << 1;         // any register name
+constexpr uint32_t only_a = 1 << 2;       // A
+constexpr uint32_t only_b = 1 << 3;       // B
+constexpr uint32_t only_f = 1 << 4;       // F
+constexpr uint32_t only_imr = 1 << 5;     // IMR
+constexpr uint32_t a_to_s = 1 << 6;     // A, IL, BA, I, X, Y, U, S (codes 0 to 7)
+constexpr uint32_t a_to_u = 1 << 7;     // codes 0 to 6
+constexpr uint32_t a_to_y = 1 << 8;     // codes 0 to 5
+constexpr uint32_t a_il = 1 << 9;    // A, IL: the 8-bit registers
+constexpr uint32_t ba_i = 1 << 10;   // BA, I: the 16-bit registers
+constexpr uint32_t x_to_s = 1 << 11;    // X, Y, U, S: the 20-bit registers
+constexpr uint32_t iram = 1 << 12;       // (n), any internal mode
+constexpr uint32_t address = 1 << 13;    // [lmn]
+constexpr uint32_t ptr = 1 << 14;        // [p]
+constexpr uint32_t ptr_disp = 1 << 15;   // [p+d], [p-d]
+constexpr uint32_t ptr_step = 1 << 16;   // [p++], [--p]
+constexpr uint32_t cell = 1 << 17;       // [(k)], [(k)+d], [(k)-d]
+constexpr uint32_t any_ptr = ptr | ptr_disp | ptr_step;
+}  // namespace shape
+uint32_t operand_shape(const OperandInfo& op);
+
+// The InternalMode that an operand brings to prebyte selection: its own
+// for (n), that of its pointer cell for [(k)...].
+uint8_t internal_mode(const OperandInfo& op);
+
+// Which operands' internal modes a form hands to select_prebyte:
+// (first, 0), (second, 0) or (first, second).
+enum class PrebyteArgs : uint8_t { none, first, second, both };
+// prebyte_for with the modes that args names; 1 when they have no prebyte.
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte);
+
+// Reads and classifies the two operands of a two-operand instruction from
+// line at col: the first must end at a comma, the second must not.
+[[nodiscard]] ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second);

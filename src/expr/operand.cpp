@@ -1,7 +1,266 @@
-// Placeholder until the operand classifier lands.
-#include "expr/expr.h"
+// The operand classifier: turns the text of one instruction operand into a
+// value, a register, an internal-RAM operand in parentheses or an
+// external-memory operand in brackets, with its mode and operand bytes.
+#include <cstring>
 
-ErrorCode classify_operand(const char*, OperandInfo&) { return ErrorCode::undefined_instruction; }
-uint8_t register_code(char*) { return reg_none; }
-ErrorCode parse_internal(const char*, uint8_t&, uint8_t&) { return ErrorCode::bad_internal_ram; }
-int find_sign(const char*, uint8_t&, int& pos) { return pos = 0; }
+#include "expr/expr.h"
+#include "source/source.h"
+
+namespace {
+
+// Copies at most line_buffer_size - 1 characters of text into out; the
+// operand texts come from one source line, so nothing real is cut.
+void copy_text(char* out, const char* text, size_t length)
+{
+    if (length > static_cast<size_t>(line_buffer_size - 1))
+        length = line_buffer_size - 1;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+void copy_text(char* out, const char* text) { copy_text(out, text, std::strlen(text)); }
+
+bool starts_with(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// The codes 0 to 7 (A, IL, BA, I, X, Y, U, S) may serve as pointers.
+bool is_pointer(uint8_t code) { return code <= reg_s; }
+
+// The pointer code of text (trimmed in place), or reg_none.
+uint8_t pointer_code(char* text)
+{
+    uint8_t code = register_code(text);
+    return is_pointer(code) ? code : static_cast<uint8_t>(reg_none);
+}
+
+void set_value_bytes(OperandInfo& info, int32_t value)
+{
+    info.b0 = low_byte(value);
+    info.b1 = mid_byte(value);
+    info.b2 = high_byte(value);
+}
+
+// A value, or the address of an absolute external operand: its three bytes.
+ErrorCode evaluate_into(const char* text, OperandInfo& info)
+{
+    int32_t value = 0;
+    if (ErrorCode e = evaluate(text, value); e != ErrorCode::none)
+        return e;
+    set_value_bytes(info, value);
+    return ErrorCode::none;
+}
+
+// The low byte of a displacement text.
+ErrorCode evaluate_low(const char* text, uint8_t& byte)
+{
+    int32_t value = 0;
+    if (ErrorCode e = evaluate(text, value); e != ErrorCode::none)
+        return e;
+    byte = low_byte(value);
+    return ErrorCode::none;
+}
+
+// The operand in brackets; inner is the text between them, trimmed.
+ErrorCode classify_external(char* inner, OperandInfo& info)
+{
+    char part[line_buffer_size];
+    size_t length = std::strlen(inner);
+
+    // [r]
+    copy_text(part, inner);
+    if (uint8_t code = pointer_code(part); code != reg_none) {
+        info.sub = em_p;
+        info.b0 = code;
+        return ErrorCode::none;
+    }
+    // [r++]: anything but a pointer before the "++" cannot be evaluated.
+    if (length >= 2 && inner[length - 2] == '+' && inner[length - 1] == '+') {
+        copy_text(part, inner, length - 2);
+        uint8_t code = pointer_code(part);
+        if (code == reg_none)
+            return ErrorCode::unevaluable_operand;
+        info.sub = em_p_inc;
+        info.b0 = code;
+        return ErrorCode::none;
+    }
+    // [--r]; otherwise an address whose two leading minus signs cancel.
+    if (starts_with(inner, "--")) {
+        copy_text(part, inner + 2);
+        if (uint8_t code = pointer_code(part); code != reg_none) {
+            info.sub = em_p_dec;
+            info.b0 = code;
+            return ErrorCode::none;
+        }
+        info.sub = em_abs;
+        return evaluate_into(part, info);
+    }
+    // [(n)], [(n)+e], [(n)-e], or an address that begins with a parenthesis.
+    if (inner[0] == '(') {
+        size_t close = static_cast<size_t>(matching_paren(inner));
+        if (close == 0)
+            return ErrorCode::bad_external_memory;
+        if (close == length) {
+            info.sub = em_cell;
+            return parse_internal(inner, info.b0, info.b1);
+        }
+        size_t k = close;
+        while (inner[k] == ' ' || inner[k] == '\t')
+            ++k;
+        if (inner[k] == '+' || inner[k] == '-') {
+            info.sub = inner[k] == '+' ? em_cell_plus_d : em_cell_minus_d;
+            copy_text(part, inner, k);
+            if (ErrorCode e = parse_internal(part, info.b0, info.b1); e != ErrorCode::none)
+                return e;
+            return evaluate_low(inner + k + 1, info.b2);
+        }
+        info.sub = em_abs;
+        return evaluate_into(inner, info);
+    }
+    // [r+e], [r-e], or an address.
+    uint8_t sign_mode = em_abs;
+    int pos = 0;
+    if (find_sign(inner, sign_mode, pos) > 0) {
+        copy_text(part, inner, static_cast<size_t>(pos - 1));
+        if (uint8_t code = pointer_code(part); code != reg_none) {
+            info.sub = sign_mode;
+            info.b0 = code;
+            return evaluate_low(inner + pos, info.b1);
+        }
+    }
+    info.sub = em_abs;
+    return evaluate_into(inner, info);
+}
+
+}  // namespace
+
+ErrorCode classify_operand(const char* text, OperandInfo& info)
+{
+    char t[line_buffer_size];
+    copy_text(t, text);
+    trim(t);
+    size_t length = std::strlen(t);
+    if (length == 0)
+        return ErrorCode::missing_operand;
+
+    if (t[0] == '(' && t[length - 1] == ')') {
+        // Wholly in one pair of parentheses: internal RAM. Otherwise an
+        // expression such as (1+2)*(3+4) that merely begins and ends so.
+        if (static_cast<size_t>(matching_paren(t)) == length) {
+            info.kind = kind_internal;
+            return parse_internal(t, info.sub, info.b0);
+        }
+        info.kind = kind_value;
+        info.sub = reg_none;
+        return evaluate_into(t, info);
+    }
+
+    if (t[0] == '[' && t[length - 1] == ']') {
+        info.kind = kind_external;
+        t[length - 1] = '\0';
+        char* inner = t + 1;
+        trim(inner);
+        return classify_external(inner, info);
+    }
+
+    char name[line_buffer_size];
+    copy_text(name, t);
+    if (uint8_t code = register_code(name); code != reg_none) {
+        info.kind = kind_register;
+        info.sub = code;
+        return ErrorCode::none;
+    }
+    info.kind = kind_value;
+    info.sub = reg_none;
+    return evaluate_into(t, info);
+}
+
+uint8_t register_code(char* text)
+{
+    trim(text);
+    struct Name {
+        const char* text;
+        uint8_t code;
+    };
+    static constexpr Name names[] = {
+        {"A", reg_a}, {"IL", reg_il}, {"BA", reg_ba}, {"I", reg_i},   {"X", reg_x},    {"Y", reg_y},
+        {"U", reg_u}, {"S", reg_s},   {"B", reg_b},   {"F", reg_f},   {"IMR", reg_imr},
+    };
+    for (const Name& n : names)
+        if (std::strcmp(text, n.text) == 0)
+            return n.code;
+    return reg_none;
+}
+
+ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
+{
+    char inner[line_buffer_size];
+    copy_text(inner, text);
+    trim(inner);
+    size_t length = std::strlen(inner);
+    // Drop the parentheses.
+    if (length >= 2) {
+        std::memmove(inner, inner + 1, length - 2);
+        inner[length - 2] = '\0';
+    } else {
+        inner[0] = '\0';
+    }
+    trim(inner);
+    byte = 0;
+
+    struct Exact {
+        const char* text;
+        uint8_t mode;
+    };
+    static constexpr Exact exact[] = {
+        {"BP", im_bp_n}, {"PX", im_px_n}, {"PY", im_py_n}, {"BP+PX", im_bp_px}, {"BP+PY", im_bp_py},
+    };
+    for (const Exact& e : exact) {
+        if (std::strcmp(inner, e.text) == 0) {
+            mode = e.mode;
+            return ErrorCode::none;
+        }
+    }
+
+    char rest[line_buffer_size];
+    const char* expression = inner;
+    mode = im_n;
+    if (inner[0] == '#') {
+        mode = im_hash_n;
+        copy_text(rest, inner + 1);
+        trim(rest);
+        expression = rest;
+    } else {
+        static constexpr Exact bases[] = {{"BP", im_bp_n}, {"PX", im_px_n}, {"PY", im_py_n}};
+        for (const Exact& b : bases) {
+            if (!starts_with(inner, b.text))
+                continue;
+            // (BP+e), (BP-e): the sign belongs to the offset. Without a
+            // sign the two letters start a name, as in (BPX).
+            copy_text(rest, inner + 2);
+            trim(rest);
+            if (rest[0] == '+' || rest[0] == '-') {
+                mode = b.mode;
+                expression = rest;
+            }
+            break;
+        }
+    }
+    if (evaluate_low(expression, byte) != ErrorCode::none)
+        return ErrorCode::bad_internal_ram;
+    return ErrorCode::none;
+}
+
+int find_sign(const char* text, uint8_t& mode, int& pos)
+{
+    pos = 0;
+    for (int i = 0; text[i] != '\0'; ++i) {
+        if (text[i] == '+' || text[i] == '-') {
+            mode = text[i] == '+' ? em_p_plus_d : em_p_minus_d;
+            pos = i + 1;
+            break;
+        }
+    }
+    return pos;
+}

@@ -1,0 +1,209 @@
+// The single-operand encoder: SWAP, INC, DEC, the rotates and shifts, the
+// digit shifts, the absolute jumps and calls, the stack instructions and
+// the relative branches.
+#include <cstdint>
+
+#include "encode/encode.h"
+#include "source/source.h"
+
+namespace {
+
+// How a form's opcode is made.
+enum class Opcode : uint8_t {
+    argument_plus,         // the argument from dispatch plus value
+    fixed,                 // value
+    fixed_plus_register,   // value plus the register code
+};
+
+// Where a form's prebyte comes from.
+enum class Prebyte : uint8_t {
+    none,
+    operand,    // select_prebyte of the operand's internal mode
+    absolute,   // 30h, always: the IMR cell is addressed as an absolute (n)
+};
+
+// The bytes after the opcode. PUSHS and POPS borrow the bytes of the MV
+// family: PUSHS r is MV [--S],r and POPS r is MV r,[S++]; PUSHS IMR is
+// MV [--S],(0FBH) and POPS IMR is MV (0FBH),[S++].
+enum class Tail : uint8_t {
+    none,
+    address_byte,          // n
+    register_code,         // r
+    word,                  // i0 i1
+    address,               // i0 i1 i2
+    push_s,                // [--S]
+    pop_s,                 // [S++]
+    push_s_imr,            // [--S], then the IMR cell
+    pop_s_imr,             // [S++], then the IMR cell
+    branch,                // the displacement of a relative branch
+};
+
+constexpr uint8_t pre_decrement_s = 0x30 + reg_s;    // [--S]
+constexpr uint8_t post_increment_s = 0x20 + reg_s;   // [S++]
+// FBh is the internal-RAM cell in which the SC62015 keeps IMR.
+constexpr uint8_t imr_cell = 0xFB;
+constexpr uint8_t absolute_prebyte = 0x30;
+
+constexpr uint32_t group(int g) { return 1u << g; }
+
+// One form: the groups that have it, the operand shapes that select it
+// (any of them; register ranges are part of the shapes), the prebyte, the
+// opcode and the bytes after it.
+struct OneForm {
+    uint32_t groups;
+    uint32_t operand;
+    Prebyte prebyte;
+    Opcode how;
+    uint8_t value;
+    Tail tail;
+};
+
+using namespace shape;
+using P = Prebyte;
+using H = Opcode;
+using T = Tail;
+
+constexpr OneForm one_forms[] = {
+    //       groups                          operand   prebyte      how                     value tail
+    /* 1 */ {group(1) | group(3),            only_a,   P::none,     H::argument_plus,       0x00, T::none},
+    /* 2 */ {group(2) | group(3) | group(4), iram,     P::operand,  H::argument_plus,       0x01, T::address_byte},
+    /* 2 */ {group(5),                       iram,     P::operand,  H::fixed,               0x10, T::address_byte},
+    /* 3 */ {group(2),                       a_to_s,   P::none,     H::argument_plus,       0x00, T::register_code},
+    /* 3 */ {group(5),                       a_to_s,   P::none,     H::fixed,               0x11, T::register_code},
+    /* 4 */ {group(5),                       value,    P::none,     H::fixed,               0x02, T::word},            // JP
+    /* 4 */ {group(7),                       value,    P::none,     H::fixed,               0x14, T::word},            // JPZ
+    /* 4 */ {group(8),                       value,    P::none,     H::fixed,               0x15, T::word},            // JPNZ
+    /* 4 */ {group(9),                       value,    P::none,     H::fixed,               0x16, T::word},            // JPC
+    /* 4 */ {group(10),                      value,    P::none,     H::fixed,               0x17, T::word},            // JPNC
+    /* 4 */ {group(11),                      value,    P::none,     H::fixed,               0x04, T::word},            // CALL
+    /* 5 */ {group(6),                       value,    P::none,     H::fixed,               0x03, T::address},         // JPF
+    /* 5 */ {group(12),                      value,    P::none,     H::fixed,               0x05, T::address},         // CALLF
+    /* 6 */ {group(14),                      a_to_y,   P::none,     H::fixed_plus_register, 0x28, T::none},            // PUSHU
+    /* 6 */ {group(14),                      only_f,   P::none,     H::fixed,               0x2E, T::none},
+    /* 6 */ {group(14),                      only_imr, P::none,     H::fixed,               0x2F, T::none},
+    /* 6 */ {group(16),                      a_to_y,   P::none,     H::fixed_plus_register, 0x38, T::none},            // POPU
+    /* 6 */ {group(16),                      only_f,   P::none,     H::fixed,               0x3E, T::none},
+    /* 6 */ {group(16),                      only_imr, P::none,     H::fixed,               0x3F, T::none},
+    /* 7 */ {group(13),                      only_f,   P::none,     H::fixed,               0x4F, T::none},            // PUSHS
+    /* 7 */ {group(13),                      a_to_y,   P::none,     H::fixed_plus_register, 0xB0, T::push_s},
+    /* 7 */ {group(13),                      only_imr, P::absolute, H::fixed,               0xE8, T::push_s_imr},
+    /* 7 */ {group(15),                      only_f,   P::none,     H::fixed,               0x5F, T::none},            // POPS
+    /* 7 */ {group(15),                      a_to_y,   P::none,     H::fixed_plus_register, 0x90, T::pop_s},
+    /* 7 */ {group(15),                      only_imr, P::absolute, H::fixed,               0xE0, T::pop_s_imr},
+    /* 8 */ {group(17),                      value,    P::none,     H::argument_plus,       0x18, T::branch},          // JRZ, JRNZ, JRC, JRNC
+    /* 8 */ {group(18),                      value,    P::none,     H::fixed,               0x12, T::branch},          // JR
+};
+
+// Every group from 1 to 18 has at least one form.
+constexpr bool every_group_has_a_form()
+{
+    for (int g = 1; g <= 18; ++g) {
+        bool found = false;
+        for (const OneForm& f : one_forms)
+            found = found || (f.groups & group(g)) != 0;
+        if (!found)
+            return false;
+    }
+    return true;
+}
+static_assert(every_group_has_a_form());
+
+// The relative displacement that a branch at the location counter needs to
+// reach target, counted from the end of the two-byte instruction.
+int64_t displacement(const OperandInfo& target)
+{
+    int64_t t = int64_t{target.b2} * 65536 + int64_t{target.b1} * 256 + target.b0;
+    return t - (int64_t{loc} + 2);
+}
+
+// The branch bytes: in the code pass the forward opcode and d, or the
+// backward opcode (forward + 1) and -d; before it two zero bytes, so that
+// the branch takes its two bytes however far its target still is.
+ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& target)
+{
+    if (pass != 3) {
+        put_bytes(out, 2, 0x00, 0x00, 0x00);
+        return ErrorCode::none;
+    }
+    int64_t d = displacement(target);
+    if (d >= 0 && d <= 255) {
+        put_byte(out, forward);
+        put_byte(out, static_cast<int>(d));
+    } else if (d >= -255 && d <= -1) {
+        put_byte(out, forward + 1);
+        put_byte(out, static_cast<int>(-d));
+    } else {
+        return ErrorCode::branch_too_far;
+    }
+    return ErrorCode::none;
+}
+
+}  // namespace
+
+ErrorCode encode_one_operand(uint8_t group_number, uint8_t argument)
+{
+    char text[line_buffer_size];
+    next_field_upper(col, text);
+    if (line[col - 1] == ',')
+        return ErrorCode::bad_separator;
+    OperandInfo op{};
+    if (ErrorCode e = classify_operand(text, op); e != ErrorCode::none)
+        return e;
+
+    uint32_t op_shape = operand_shape(op);
+    const OneForm* form = nullptr;
+    for (const OneForm& f : one_forms) {
+        if (group_number < 32 && (f.groups & group(group_number)) != 0 && (f.operand & op_shape) != 0) {
+            form = &f;
+            break;
+        }
+    }
+    if (form == nullptr)
+        return ErrorCode::undefined_instruction;
+
+    StatementBytes out{};
+    if (form->prebyte == Prebyte::operand) {
+        uint8_t prebyte = 0;
+        if (prebyte_of(PrebyteArgs::first, op, op, prebyte) != 0)
+            return ErrorCode::prebyte;
+        if (prebyte != 0)
+            put_byte(out, prebyte);
+    } else if (form->prebyte == Prebyte::absolute) {
+        put_byte(out, absolute_prebyte);
+    }
+
+    int opcode = form->value;
+    if (form->how == Opcode::argument_plus)
+        opcode += argument;
+    else if (form->how == Opcode::fixed_plus_register)
+        opcode += op.sub;
+    opcode &= 0xFF;
+
+    if (form->tail == Tail::branch) {
+        if (ErrorCode e = put_branch(out, static_cast<uint8_t>(opcode), op); e != ErrorCode::none)
+            return e;
+        emit_statement(out);
+        return ErrorCode::none;
+    }
+    put_byte(out, opcode);
+    switch (form->tail) {
+    case Tail::none: break;
+    case Tail::address_byte: put_byte(out, op.b0); break;
+    case Tail::register_code: put_byte(out, op.sub); break;
+    case Tail::word: put_bytes(out, 2, op.b0, op.b1, op.b2); break;
+    case Tail::address: put_bytes(out, 4, op.b0, op.b1, op.b2); break;
+    case Tail::push_s: put_byte(out, pre_decrement_s); break;
+    case Tail::pop_s: put_byte(out, post_increment_s); break;
+    case Tail::push_s_imr:
+        put_byte(out, pre_decrement_s);
+        put_byte(out, imr_cell);
+        break;
+    case Tail::pop_s_imr:
+        put_byte(out, post_increment_s);
+        put_byte(out, imr_cell);
+        break;
+    case Tail::branch: break;
+    }
+    emit_statement(out);
+    return ErrorCode::none;
+}
