@@ -1,0 +1,5 @@
+ NOP ;comment, with a comma
+ nop;x
+ Halt		
+ RESET ; 
+ END ; the end

@@ -1,0 +1,3 @@
+ NOP
+ END 5
+ MOV

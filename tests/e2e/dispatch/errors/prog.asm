@@ -1,0 +1,8 @@
+ NOP A
+ NOP ,1
+ NOP ;comment
+ NOP,1
+ MOV
+ ENDM
+ RESET X
+ END

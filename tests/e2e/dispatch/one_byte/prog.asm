@@ -1,0 +1,13 @@
+        NOP
+        RET
+        RETF
+        RETI
+        WAIT
+        TCP
+        HALT
+        OFF
+        IR
+        RESET
+        SC
+        RC
+        END

@@ -1,0 +1,3 @@
+ NOP
+ MOV
+ END

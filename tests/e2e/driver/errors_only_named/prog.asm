@@ -1,0 +1,3 @@
+HERE:
+ NOP
+ END

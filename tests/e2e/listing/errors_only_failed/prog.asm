@@ -1,0 +1,4 @@
+ NOP
+ NOP 1
+ MOV
+ END
