@@ -249,8 +249,11 @@ void run_passes()
             std::memcpy(list_source_copy, line, sizeof list_source_copy);
             list_source_copy[max_line_length] = '\0';
             list_line_pending = 1;
-            // The end marker stops every scanner.
+            // The end marker stops every scanner; a NUL inside the line
+            // ends what they see of it.
             size_t length = std::strlen(line);
+            if (length > static_cast<size_t>(max_line_length))
+                length = max_line_length;
             line[length] = end_marker;
             line[length + 1] = '\0';
             label_on_line = 0;
