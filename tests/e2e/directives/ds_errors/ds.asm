@@ -1,0 +1,3 @@
+ DS LATER
+ DS 1,2,3
+LATER: END

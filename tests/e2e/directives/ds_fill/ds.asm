@@ -1,0 +1,7 @@
+ ORG 100H
+ DS 3,0FFH
+ DS 0
+ DS 2
+ DS -200000H
+ DS 2,'A'
+ END

@@ -1,0 +1,3 @@
+ LOCAL
+ PRE_PUSH
+ END

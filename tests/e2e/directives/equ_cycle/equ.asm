@@ -1,0 +1,3 @@
+X: EQU Y
+Y: EQU X
+ END

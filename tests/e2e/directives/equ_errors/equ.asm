@@ -1,0 +1,4 @@
+ EQU 5
+X: EQU 1,2
+Y: EQU
+ END

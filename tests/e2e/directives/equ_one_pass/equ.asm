@@ -1,0 +1,4 @@
+Y: EQU Z
+Z: EQU 5
+ DB Y,Z
+ END

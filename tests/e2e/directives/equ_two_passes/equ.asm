@@ -1,0 +1,5 @@
+X: EQU Y
+Y: EQU Z
+Z: EQU 5
+ DB X
+ END

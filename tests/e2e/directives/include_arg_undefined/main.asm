@@ -1,0 +1,3 @@
+ INCLUDE inc.asm,LATER
+LATER: NOP
+ END

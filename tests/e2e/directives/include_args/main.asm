@@ -1,0 +1,4 @@
+BASE: EQU 40H
+ INCLUDE inc.asm,5,BASE+1,2,3,4,5,6,7,8,9
+ DB 0FFH
+ END

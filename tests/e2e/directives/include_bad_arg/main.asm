@@ -1,0 +1,3 @@
+ DB @0
+ INCLUDE inc.asm,1,2
+ END

@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE  nofile.asm  ; comment
+ END

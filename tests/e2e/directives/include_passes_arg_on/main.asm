@@ -1,0 +1,2 @@
+ INCLUDE a.asm,7
+ END

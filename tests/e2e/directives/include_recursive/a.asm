@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE b.asm
+ END

@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE ./main.asm
+ END

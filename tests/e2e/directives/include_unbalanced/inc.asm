@@ -1,0 +1,3 @@
+ LOCAL
+ NOP
+ END

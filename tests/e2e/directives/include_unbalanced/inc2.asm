@@ -1,0 +1,2 @@
+ PRE_PUSH
+ END

@@ -1,0 +1,5 @@
+ INCLUDE inc.asm
+ ENDL
+ INCLUDE inc2.asm
+ PRE_POP
+ END

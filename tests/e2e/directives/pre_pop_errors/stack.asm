@@ -1,0 +1,5 @@
+ PRE_ON
+ PRE_POP
+ PRE 30H
+ PRE_PUSH
+ END

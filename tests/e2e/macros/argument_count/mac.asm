@@ -1,0 +1,7 @@
+ MACRO TWO, A1, A2
+ DB A1
+ DB A2
+ ENDM
+ TWO 1
+ TWO 1, 2
+ END

@@ -1,0 +1,6 @@
+ LATE 1
+ MACRO LATE, P
+ DB P
+ ENDM
+ LATE 2
+ END

@@ -1,0 +1,7 @@
+ MACRO PAIR, P, Q
+ DB P
+ DW Q
+ ENDM
+ PAIR 10h, 1234h
+ pair 1, 2
+ END

@@ -1,0 +1,6 @@
+ MACRO GAP
+
+ ENDM
+ GAP
+ NOP
+ END

@@ -1,0 +1,9 @@
+ MACRO ONE
+ENDM
+ ENDM;x
+L: ENDM
+ MACRO TWO
+ NOP
+ ENDM ; end
+ TWO
+ END

@@ -1,0 +1,6 @@
+ MACRO TWO
+ NOP
+ NOP
+ ENDM
+ TWO
+ END

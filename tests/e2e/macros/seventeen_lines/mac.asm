@@ -1,0 +1,20 @@
+ MACRO SEVENTEEN
+ DB 1
+ DB 2
+ DB 3
+ DB 4
+ DB 5
+ DB 6
+ DB 7
+ DB 8
+ DB 9
+ DB 10
+ DB 11
+ DB 12
+ DB 13
+ DB 14
+ DB 15
+ DB 16
+ DB 17
+ ENDM
+ END
