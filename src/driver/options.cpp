@@ -13,23 +13,20 @@ namespace {
 
 const char* const version_text = "1.33 ";
 
-char* copy_text(const char* text, size_t length)
-{
-    auto* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        out_of_memory();
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
+// The first head_length characters of head followed by the whole of tail,
+// in a new text.
 char* join(const char* head, size_t head_length, const char* tail)
 {
     size_t tail_length = std::strlen(tail);
-    char* text = copy_text(head, head_length + tail_length);
+    auto* text = static_cast<char*>(std::malloc(head_length + tail_length + 1));
+    if (text == nullptr)
+        out_of_memory();
+    std::memcpy(text, head, head_length);
     std::memcpy(text + head_length, tail, tail_length + 1);
     return text;
 }
+
+char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 
 // A path spelled so that two spellings of one file compare equal: the
 // real path of an existing file, else the real path of its folder joined
@@ -129,7 +126,7 @@ void derive_file_names(const char* argument, char** source, char** object, char*
 {
     int k = find_extension(argument);
     if (k > 0) {
-        *source = copy_text(argument, std::strlen(argument));
+        *source = copy_text(argument);
         *object = join(argument, static_cast<size_t>(k), "obj");
         *listing = join(argument, static_cast<size_t>(k), "lst");
     } else {
@@ -188,7 +185,7 @@ void read_command_line(int argc, char** argv)
         case 'L':
             opt_L = 1;
             if (has_name)
-                listing_name = copy_text(argument + 2, std::strlen(argument + 2));
+                listing_name = copy_text(argument + 2);
             if (listing_file != nullptr)
                 std::fclose(listing_file);
             listing_file = nullptr;
@@ -197,7 +194,7 @@ void read_command_line(int argc, char** argv)
         case 'O':
             opt_O = 1;
             if (has_name)
-                object_name = copy_text(argument + 2, std::strlen(argument + 2));
+                object_name = copy_text(argument + 2);
             if (object_file != nullptr)
                 std::fclose(object_file);
             object_file = nullptr;
