@@ -1,0 +1,5 @@
+        JP      LATER
+        DW      LATER
+        DW      LATER+1
+LATER:  RET
+        END

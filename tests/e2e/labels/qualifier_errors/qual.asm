@@ -1,0 +1,5 @@
+        DW      ..!X
+        DW      .X
+        DW      X, Y
+X:      NOP
+        END

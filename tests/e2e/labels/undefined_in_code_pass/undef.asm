@@ -1,0 +1,2 @@
+        JP      NOWHERE
+        END
