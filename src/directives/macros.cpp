@@ -55,6 +55,15 @@ const char* argument_text(int slot)
     return slot < max_macro_args && macro_args[slot] != nullptr ? macro_args[slot] : "";
 }
 
+// Whether line still fits its buffer (max_line_length characters) when
+// length characters of it give way to inserted ones; a longer line is
+// refused whole rather than cut.
+bool fits_after_replace(int length, int inserted)
+{
+    return std::strlen(line) - static_cast<size_t>(length) + static_cast<size_t>(inserted) <=
+           static_cast<size_t>(max_line_length);
+}
+
 // The operation word of a body line as the definition reader sees it: a
 // line that starts with a letter begins with a label up to its first ':'
 // (the whole line when there is none); the word follows after blanks and
@@ -178,7 +187,7 @@ void define_macro()
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
         for (int i = 0; i < param_count; ++i)
-            std::memcpy(m->params[i], params[i], sizeof params[i]);
+            std::memcpy(m->params[i], params[i], std::strlen(params[i]) + 1);
         m->next = macro_list;
         macro_list = m;
     }
@@ -255,6 +264,8 @@ bool macro_feed_line()
     return true;
 }
 
+// Replaces every occurrence of each parameter name in line, left to
+// right, by its argument; the search goes on after the inserted text.
 void substitute_params(MacroRecord* m)
 {
     for (int i = 0; i < m->param_count; ++i) {
@@ -268,22 +279,24 @@ void substitute_params(MacroRecord* m)
             if (r == -1)
                 break;
             int start = pos + r - 1;
-            replace_at(start, p_length, a);
-            if (line_err == ErrorCode::too_complex)
+            if (!fits_after_replace(p_length, a_length)) {
+                line_err = ErrorCode::too_complex;
                 return;
+            }
+            replace_at(start, p_length, a);
             pos = start + a_length;
         }
     }
 }
 
+// Replaces length characters of line from index start by text; when the
+// line would grow past its buffer it is left as it is and the line gets
+// error 25.
 void replace_at(int start, int length, const char* text)
 {
-    size_t total = std::strlen(line);
     size_t insert = std::strlen(text);
-    size_t tail = total - static_cast<size_t>(start + length);
-    // The line buffer holds max_line_length characters; a longer line is
-    // refused whole rather than cut.
-    if (static_cast<size_t>(start) + insert + tail > static_cast<size_t>(max_line_length)) {
+    size_t tail = std::strlen(line) - static_cast<size_t>(start + length);
+    if (!fits_after_replace(length, static_cast<int>(insert))) {
         line_err = ErrorCode::too_complex;
         return;
     }
@@ -291,6 +304,8 @@ void replace_at(int start, int length, const char* text)
     std::memcpy(line + start, text, insert);
 }
 
+// Fills next[1..m] for a pattern of m characters: where the search goes
+// on in the pattern after a mismatch at each position.
 void kmp_next_table(const char* pattern, int* next)
 {
     // 1-based: pattern character k is pattern[k - 1].
@@ -309,6 +324,7 @@ void kmp_next_table(const char* pattern, int* next)
     }
 }
 
+// The 1-based position of the first occurrence of pattern in text, or -1.
 int kmp_find(const char* text, const char* pattern)
 {
     int n = static_cast<int>(std::strlen(text));

@@ -1,0 +1,5 @@
+Y: EQU Z
+Z: EQU 1
+ NOP
+ DS 0
+ END
