@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
@@ -25,6 +26,14 @@ constexpr unsigned local_counter_mask = 0xFFFF;
 // so lookups inside it find nothing, and nothing is ever defined there
 // because labels are defined in pass 1 only.
 LabelRecord lost_block_owner;
+
+// The labels that an EQU pass has filled in. Each label counts as progress
+// once: when the passes read different lines (an INCLUDE cancelled in one
+// pass and read in the next), a label can lose its value again and be
+// filled in again, and counting that as progress would repeat the EQU
+// passes for ever. Labels are made in pass 1 only, so there are at most as
+// many EQU passes with progress as there are labels.
+std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 bool ended_at_comma() { return line[col - 1] == ','; }
 
@@ -150,13 +159,15 @@ void do_equ()
         return;
     }
     if (pass == 1) {
+        if (!filled_in_equ_pass.empty())
+            filled_in_equ_pass.clear();
         cur_label->value = value;
     } else if (cur_label->value == undefined_value) {
         cur_label->value = value;
         // A value that is itself the undefined marker leaves the label as
         // undefined as before: it is no progress, so that a chain that
         // depends on it ends the EQU passes instead of repeating them.
-        if (value != undefined_value)
+        if (value != undefined_value && pass == 2 && filled_in_equ_pass.insert(cur_label).second)
             equ_changed = 1;
     }
 }

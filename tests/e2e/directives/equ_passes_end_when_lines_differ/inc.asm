@@ -1,0 +1,2 @@
+Q: EQU NOTDEF
+ END
