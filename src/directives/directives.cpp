@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unordered_set>
 
 #include "directives/directives.h"
@@ -74,6 +75,12 @@ bool ended_at_comma() { return line[col - 1] == ','; }
 bool is_prebyte(int32_t v)
 {
     return (v >= pre_low_first && v <= pre_low_last) || (v >= pre_high_first && v <= pre_high_last);
+}
+
+bool is_regular_file(FILE* file)
+{
+    struct stat info;
+    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // True when the file open in candidate is one of the files of the chain
@@ -333,7 +340,9 @@ void do_include()
     if (new_file->name == nullptr)
         out_of_memory();
     std::memcpy(new_file->name, field, length + 1);
-    if (!open_source_file(new_file, field)) {
+    // Only a regular file reaches its end: a device such as /dev/zero
+    // would give lines for ever.
+    if (!open_source_file(new_file, field) || !is_regular_file(new_file->file)) {
         release_source_file(new_file);
         new_file = nullptr;
         file_not_found(field);

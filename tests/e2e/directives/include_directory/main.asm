@@ -1,0 +1,3 @@
+ INCLUDE sub/inc.asm
+ INCLUDE sub
+ END
