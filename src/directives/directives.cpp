@@ -144,6 +144,9 @@ void do_org()
 
 void do_equ()
 {
+    // A new run starts with pass 1.
+    if (pass == 1 && !filled_in_equ_pass.empty())
+        filled_in_equ_pass.clear();
     char field[line_buffer_size];
     int32_t value = 0;
     next_field_upper(col, field);
@@ -166,8 +169,6 @@ void do_equ()
         return;
     }
     if (pass == 1) {
-        if (!filled_in_equ_pass.empty())
-            filled_in_equ_pass.clear();
         cur_label->value = value;
     } else if (cur_label->value == undefined_value) {
         cur_label->value = value;
