@@ -1,0 +1,14 @@
+	ORG	2000H
+	MV	(10H),(20H)
+	PRE_ON
+	MV	(10H),(20H)
+	ADD	A,(PX+1)
+	MVLD	(PX+1),(PY+2)
+	JP	(BP+10H)
+	PUSHS	IMR
+	PRE_OFF
+	MV	(10H),(#20H)
+	INC	(#30H)
+	POPS	IMR
+	ADD	A,(PX+1)
+	END
