@@ -158,10 +158,14 @@ void do_equ()
         line_err = e;
         return;
     }
-    if (!label_on_line || cur_label == nullptr) {
+    if (!label_on_line) {
         line_err = ErrorCode::no_label_before_equ;
         return;
     }
+    // A label that the label pass never saw has no record to receive a
+    // value; its references report it in the code pass.
+    if (cur_label == nullptr)
+        return;
     if (expr_undefined || expr_self_ref) {
         cur_label->value = undefined_value;
         equ_pending = 1;

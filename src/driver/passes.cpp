@@ -141,8 +141,10 @@ void read_source_line()
 {
     for (;;) {
         if (macro_expanding && macro_feed_line()) {
-            // Expanded lines are not counted.
-            if (line[0] != '\0')
+            // Expanded lines are not counted. An empty one is skipped, unless
+            // it carries the call's error: skipping it would pass the error
+            // on to the next line, which would then go unassembled.
+            if (line[0] != '\0' || line_err != ErrorCode::none)
                 return;
             continue;
         }
@@ -198,7 +200,10 @@ void process_line()
             else
                 line_err = found;
         } else {
-            cur_label = found_label;
+            // A label that the label pass never defined (its lines were
+            // not read then) has no record: the line gets none, rather than
+            // the record of the last label looked up.
+            cur_label = found == ErrorCode::none ? found_label : nullptr;
         }
         label_def_lookup = 0;
         if (line_err != ErrorCode::none)

@@ -1,7 +1,7 @@
-; Pass 1 cancels the INCLUDE (LATER is not defined yet). The EQU passes read
-; inc.asm, whose label Q was never made, so its EQU takes the value away from
-; the label found last, LATER, and LATER's own line fills it in again. The
-; second fill is no progress: the second EQU pass ends with error 27.
+; Pass 1 cancels the INCLUDE (LATER is not defined yet). The EQU pass reads
+; inc.asm, whose label Q was never made: its EQU has no label to change, so
+; it leaves LATER alone, and the EQU pass resolves A. The code pass then
+; reports the undefined NOTDEF on Q's line.
  INCLUDE inc.asm,LATER
 A: EQU LATER2
 LATER: EQU 1

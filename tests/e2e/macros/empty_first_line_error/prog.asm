@@ -1,0 +1,5 @@
+        MACRO   M,P
+P
+        ENDM
+        M
+        END
