@@ -215,6 +215,7 @@ const Case external_destination[] = {
     // 23: [(k)...],r in A..U
     {"MV [(20H)],A", 0, "B8 00 20", ok},
     {"MV [(20H)+3],U", 0, "BE 80 20 03", ok},
+    {"MV [(20H)-1],IL", 0, "B9 C0 20 01", ok},
     {"MV [(20H)],S", 0, "", undefined},
     {"MV [(PY+1)],S", 0, "", prebyte_error},   // the prebyte is checked first
     {"MVW [(20H)],A", 0, "", undefined},
