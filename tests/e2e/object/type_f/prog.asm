@@ -1,6 +1,0 @@
-	NOP
-	RETI
-	SC
-	RC
-	HALT
-	END
