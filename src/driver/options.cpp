@@ -67,13 +67,20 @@ char option_letter(const char* argument)
 }
 
 // Output files are opened with a large buffer: the listing and the object
-// file are written a byte or a few at a time.
-FILE* create_output(const char* name, const char* mode)
+// file are written a byte or a few at a time. The buffer is given, not
+// left to the library, which would otherwise pick its own small size.
+// Each kind of file has one; a repeated -L or -O closes the file that used
+// it before the next one is created.
+constexpr size_t output_buffer_size = 1 << 16;
+char listing_buffer[output_buffer_size];
+char object_buffer[output_buffer_size];
+
+FILE* create_output(const char* name, const char* mode, char* buffer)
 {
     FILE* file = std::fopen(name, mode);
     if (file == nullptr)
         cannot_create(name);
-    std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(file, buffer, _IOFBF, output_buffer_size);
     return file;
 }
 
@@ -189,7 +196,7 @@ void read_command_line(int argc, char** argv)
             if (listing_file != nullptr)
                 std::fclose(listing_file);
             listing_file = nullptr;
-            listing_file = create_output(listing_name, "w");
+            listing_file = create_output(listing_name, "w", listing_buffer);
             break;
         case 'O':
             opt_O = 1;
@@ -198,7 +205,7 @@ void read_command_line(int argc, char** argv)
             if (object_file != nullptr)
                 std::fclose(object_file);
             object_file = nullptr;
-            object_file = create_output(object_name, "wb");
+            object_file = create_output(object_name, "wb", object_buffer);
             break;
         case 'E': opt_E = 1; break;
         case 'S': opt_S = 1; break;
