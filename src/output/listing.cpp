@@ -13,12 +13,20 @@ const char hex_digits[] = "0123456789ABCDEF";
 
 bool listing_active() { return pass == 3 && opt_L && !opt_E; }
 
+// The program has a single thread, so the listing is written character by
+// character without taking the stream's lock for each one.
+void put_text(const char* text)
+{
+    for (; *text != '\0'; ++text)
+        putc_unlocked(*text, listing_file);
+}
+
 // "\t%s\n" (or "\t;;%s\n" in comment mode) with the source copy.
 void write_source_text(bool comment)
 {
-    std::fputs(comment ? "\t;;" : "\t", listing_file);
-    std::fputs(list_source_copy, listing_file);
-    std::fputc('\n', listing_file);
+    put_text(comment ? "\t;;" : "\t");
+    put_text(list_source_copy);
+    putc_unlocked('\n', listing_file);
     check_listing_io();
 }
 
@@ -26,8 +34,8 @@ void write_source_text(bool comment)
 
 void write_hex_byte(FILE* file, int b)
 {
-    std::fputc(hex_digits[(b >> 4) & 0xF], file);
-    std::fputc(hex_digits[b & 0xF], file);
+    putc_unlocked(hex_digits[(b >> 4) & 0xF], file);
+    putc_unlocked(hex_digits[b & 0xF], file);
 }
 
 const char* address_text(int32_t v)
@@ -48,7 +56,7 @@ void list_line_start()
     write_hex_byte(listing_file, high_byte(loc));
     write_hex_byte(listing_file, mid_byte(loc));
     write_hex_byte(listing_file, low_byte(loc));
-    std::fputc(' ', listing_file);
+    putc_unlocked(' ', listing_file);
     check_listing_io();
     list_line_pending = 0;
     list_bytes_on_line = 0;
@@ -61,7 +69,7 @@ void emit_byte(int b)
             if (list_line_pending || list_bytes_on_line == 6)
                 list_line_start();
             write_hex_byte(listing_file, b);
-            std::fputc(' ', listing_file);
+            putc_unlocked(' ', listing_file);
             check_listing_io();
             if (++list_bytes_on_line == 6) {
                 // The sixth byte ends the listing line; continuation lines
@@ -94,7 +102,7 @@ void list_flush_line()
     if (list_bytes_on_line >= 6)
         return;
     while (list_bytes_on_line < 6) {
-        std::fputs("   ", listing_file);
+        put_text("   ");
         ++list_bytes_on_line;
     }
     write_source_text(list_comment_mode != 0);

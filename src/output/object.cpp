@@ -40,9 +40,10 @@ void store_three(int offset, int32_t v)
     object_header[offset + 2] = high_byte(v);
 }
 
+// The program has a single thread: bytes go out without the stream lock.
 void put_raw(uint8_t b)
 {
-    std::putc(b, object_file);
+    putc_unlocked(b, object_file);
     check_object_io();
 }
 
@@ -135,7 +136,7 @@ void object_put_byte(uint8_t b)
             write_hex_byte(object_file, obj_line_sum);
             obj_line_sum = 0;
         }
-        std::putc('\n', object_file);
+        putc_unlocked('\n', object_file);
         obj_bytes_on_line = 0;
     }
     check_object_io();
