@@ -84,10 +84,17 @@ struct LabelRecord {
     char name[1];            // name_length characters and a terminator
 };
 
-// hash_size bucket heads; tail pointers keep appends O(1).
+// hash_size bucket heads; tail pointers keep appends O(1). The chains hold
+// the records in the order of definition, which the symbol list follows.
+// Beside them an index by name (open addressing, index_mask + 1 slots)
+// finds the first record of a name without walking its chain, however
+// few buckets there are; without an index lookups walk the chains.
 struct LabelTable {
     LabelRecord** heads;
     LabelRecord** tails;
+    LabelRecord** index;
+    uint32_t index_mask;
+    uint32_t index_count;
 };
 
 // One open source file: the main file or an INCLUDE file.

@@ -14,18 +14,86 @@ unsigned label_hash(const char* name)
     return sum % static_cast<unsigned>(hash_size);
 }
 
+namespace {
+
+// Slots of a new table's index; it doubles whenever it is half full.
+constexpr uint32_t first_index_slots = 8;
+
+// The index's hash of name[0..length), FNV-1a: unlike the byte sum of the
+// buckets it tells apart names made of the same characters.
+uint32_t index_hash(const char* name, size_t length)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(name[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// Whether record is named name[0..length), compared as the chains compare.
+bool has_name(const LabelRecord* record, const char* name, size_t length)
+{
+    return record->name_length == length && std::memcmp(record->name, name, length) == 0 && record->name[length] == '\0';
+}
+
+void index_place(LabelRecord** slots, uint32_t mask, LabelRecord* record)
+{
+    uint32_t i = index_hash(record->name, record->name_length) & mask;
+    while (slots[i] != nullptr)
+        i = (i + 1) & mask;
+    slots[i] = record;
+}
+
+// Enters a new record, unless its name is there already: a lookup finds
+// the first record of a name, as the walk of its chain does. When the
+// index cannot grow it is given up, and lookups walk the chains.
+void index_add(LabelTable* table, LabelRecord* record)
+{
+    if (table->index == nullptr)
+        return;
+    uint32_t mask = table->index_mask;
+    for (uint32_t i = index_hash(record->name, record->name_length) & mask; table->index[i] != nullptr; i = (i + 1) & mask)
+        if (has_name(table->index[i], record->name, record->name_length))
+            return;
+    if ((table->index_count + 1) * 2 > mask + 1) {
+        uint32_t slots = (mask + 1) * 2;
+        auto** grown = static_cast<LabelRecord**>(std::calloc(slots, sizeof(LabelRecord*)));
+        if (grown == nullptr) {
+            std::free(table->index);
+            table->index = nullptr;
+            return;
+        }
+        for (uint32_t i = 0; i <= mask; ++i)
+            if (table->index[i] != nullptr)
+                index_place(grown, slots - 1, table->index[i]);
+        std::free(table->index);
+        table->index = grown;
+        table->index_mask = slots - 1;
+    }
+    index_place(table->index, table->index_mask, record);
+    ++table->index_count;
+}
+
+}  // namespace
+
 LabelTable* new_label_table()
 {
     auto* table = static_cast<LabelTable*>(std::malloc(sizeof(LabelTable)));
     auto** heads = static_cast<LabelRecord**>(std::calloc(static_cast<size_t>(hash_size) * 2, sizeof(LabelRecord*)));
-    if (table == nullptr || heads == nullptr) {
+    auto** index = static_cast<LabelRecord**>(std::calloc(first_index_slots, sizeof(LabelRecord*)));
+    if (table == nullptr || heads == nullptr || index == nullptr) {
         std::free(table);
         std::free(heads);
+        std::free(index);
         std::printf("Out of memory\n");
         return nullptr;
     }
     table->heads = heads;
     table->tails = heads + hash_size;
+    table->index = index;
+    table->index_mask = first_index_slots - 1;
+    table->index_count = 0;
     return table;
 }
 
@@ -49,6 +117,7 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     else
         table->heads[h] = record;
     table->tails[h] = record;
+    index_add(table, record);
     return record;
 }
 
@@ -61,21 +130,38 @@ static unsigned byte_sum(const char* name, size_t length)
     return sum;
 }
 
-// Looks up the component name[0..length), whose byte sum is sum, in table.
-static LabelRecord* lookup_component(LabelTable* table, const char* name, size_t length, unsigned sum)
+// A name to look up, name[0..length), with its index hash; the byte sum
+// of the buckets is taken only where a table has no index.
+struct LookupKey {
+    const char* name;
+    size_t length;
+    uint32_t hash;
+};
+
+static LookupKey lookup_key(const char* name, size_t length) { return {name, length, index_hash(name, length)}; }
+
+// Looks up the first record named by key in table.
+static LabelRecord* lookup_component(LabelTable* table, const LookupKey& key)
 {
     if (table == nullptr)
         return nullptr;
+    if (table->index != nullptr) {
+        uint32_t mask = table->index_mask;
+        for (uint32_t i = key.hash & mask; table->index[i] != nullptr; i = (i + 1) & mask)
+            if (has_name(table->index[i], key.name, key.length))
+                return table->index[i];
+        return nullptr;
+    }
+    unsigned sum = byte_sum(key.name, key.length);
     for (LabelRecord* p = table->heads[sum % static_cast<unsigned>(hash_size)]; p != nullptr; p = p->next)
-        if (p->name_length == length && std::memcmp(p->name, name, length) == 0 && p->name[length] == '\0')
+        if (has_name(p, key.name, key.length))
             return p;
     return nullptr;
 }
 
 LabelRecord* lookup_in_table(LabelTable* table, const char* name, int32_t& value)
 {
-    size_t length = std::strlen(name);
-    LabelRecord* record = lookup_component(table, name, length, byte_sum(name, length));
+    LabelRecord* record = lookup_component(table, lookup_key(name, std::strlen(name)));
     if (record != nullptr)
         value = record->value;
     return record;
@@ -134,10 +220,10 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
         size_t length = std::strlen(p);
         if (length > static_cast<size_t>(max_label_length))
             return ErrorCode::label_not_found;
-        unsigned sum = byte_sum(p, length);
+        LookupKey key = lookup_key(p, length);
         for (int l = local_level; l >= 1; --l) {
             LabelTable* t = block_stack[l]->child;
-            if (LabelRecord* record = lookup_component(t, p, length, sum); record != nullptr) {
+            if (LabelRecord* record = lookup_component(t, key); record != nullptr) {
                 value = record->value;
                 found_label = record;
                 table = t;
@@ -155,7 +241,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
         size_t length = bang != nullptr ? static_cast<size_t>(bang - p) : std::strlen(p);
         LabelRecord* record = nullptr;
         if (length <= static_cast<size_t>(max_label_length))
-            record = lookup_component(search, p, length, byte_sum(p, length));
+            record = lookup_component(search, lookup_key(p, length));
         if (record == nullptr)
             return ErrorCode::label_not_found;
         if (bang == nullptr || bang[1] == '\0') {
