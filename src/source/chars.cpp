@@ -83,7 +83,9 @@ void trim(char* s)
     size_t length = std::strlen(start);
     while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t'))
         --length;
-    std::memmove(s, start, length);
+    // Most texts have no leading blank: then only the end moves.
+    if (start != s)
+        std::memmove(s, start, length);
     s[length] = '\0';
 }
 
