@@ -25,6 +25,28 @@ bool starts_with(const char* text, const char* prefix)
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
+// The RegisterCode of the length characters of text, exactly as written,
+// or reg_none. The length is compared first: most operands are longer
+// than any register name.
+uint8_t register_code_of(const char* text, size_t length)
+{
+    struct Name {
+        const char* text;
+        size_t length;
+        uint8_t code;
+    };
+    static constexpr Name names[] = {
+        {"A", 1, reg_a}, {"IL", 2, reg_il}, {"BA", 2, reg_ba}, {"I", 1, reg_i}, {"X", 1, reg_x},       {"Y", 1, reg_y},
+        {"U", 1, reg_u}, {"S", 1, reg_s},   {"B", 1, reg_b},   {"F", 1, reg_f}, {"IMR", 3, reg_imr},
+    };
+    if (length == 0 || length > 3)
+        return reg_none;
+    for (const Name& n : names)
+        if (n.length == length && std::memcmp(text, n.text, length) == 0)
+            return n.code;
+    return reg_none;
+}
+
 // The codes 0 to 7 (A, IL, BA, I, X, Y, U, S) may serve as pointers.
 bool is_pointer(uint8_t code) { return code <= reg_s; }
 
@@ -164,9 +186,7 @@ ErrorCode classify_operand(const char* text, OperandInfo& info)
         return classify_external(inner, info);
     }
 
-    char name[line_buffer_size];
-    copy_text(name, t);
-    if (uint8_t code = register_code(name); code != reg_none) {
+    if (uint8_t code = register_code_of(t, length); code != reg_none) {
         info.kind = kind_register;
         info.sub = code;
         return ErrorCode::none;
@@ -179,18 +199,7 @@ ErrorCode classify_operand(const char* text, OperandInfo& info)
 uint8_t register_code(char* text)
 {
     trim(text);
-    struct Name {
-        const char* text;
-        uint8_t code;
-    };
-    static constexpr Name names[] = {
-        {"A", reg_a}, {"IL", reg_il}, {"BA", reg_ba}, {"I", reg_i},   {"X", reg_x},    {"Y", reg_y},
-        {"U", reg_u}, {"S", reg_s},   {"B", reg_b},   {"F", reg_f},   {"IMR", reg_imr},
-    };
-    for (const Name& n : names)
-        if (std::strcmp(text, n.text) == 0)
-            return n.code;
-    return reg_none;
+    return register_code_of(text, std::strlen(text));
 }
 
 ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
