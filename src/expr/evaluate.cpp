@@ -123,13 +123,19 @@ ErrorCode evaluate(const char* text, int32_t& result)
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(line_buffer_size))
         return ErrorCode::too_complex;
-    std::memcpy(copy, text, length + 1);
     expr_undefined = 0;
     expr_self_ref = 0;
-    trim(copy);
-    if (copy[0] == '\0')
+    // The text without its outer blanks and TABs, copied once and ended by
+    // the end marker.
+    size_t first = 0;
+    while (first < length && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
+        --length;
+    if (length == first)
         return ErrorCode::missing_operand;
-    length = std::strlen(copy);
+    length -= first;
+    std::memcpy(copy, text + first, length);
     copy[length] = end_marker;
     copy[length + 1] = '\0';
 
