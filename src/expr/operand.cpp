@@ -18,11 +18,35 @@ void copy_text(char* out, const char* text, size_t length)
     out[length] = '\0';
 }
 
-void copy_text(char* out, const char* text) { copy_text(out, text, std::strlen(text)); }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-bool starts_with(const char* text, const char* prefix)
+// The range [first, last) of text without blanks and TABs at either end.
+void trim_range(const char* text, size_t& first, size_t& last)
 {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+    while (first < last && is_blank(text[first]))
+        ++first;
+    while (last > first && is_blank(text[last - 1]))
+        --last;
+}
+
+// Copies text, cut as copy_text cuts it, without blanks and TABs at either
+// end: the copy and trim of a text in one step. Returns its length.
+size_t copy_trimmed(char* out, const char* text)
+{
+    size_t last = std::strlen(text);
+    if (last > static_cast<size_t>(line_buffer_size - 1))
+        last = line_buffer_size - 1;
+    size_t first = 0;
+    trim_range(text, first, last);
+    std::memcpy(out, text + first, last - first);
+    out[last - first] = '\0';
+    return last - first;
+}
+
+// Whether the length characters of text are exactly word.
+bool is_word(const char* text, size_t length, const char* word)
+{
+    return std::strlen(word) == length && std::memcmp(text, word, length) == 0;
 }
 
 // The RegisterCode of the length characters of text, exactly as written,
@@ -50,10 +74,13 @@ uint8_t register_code_of(const char* text, size_t length)
 // The codes 0 to 7 (A, IL, BA, I, X, Y, U, S) may serve as pointers.
 bool is_pointer(uint8_t code) { return code <= reg_s; }
 
-// The pointer code of text (trimmed in place), or reg_none.
-uint8_t pointer_code(char* text)
+// The pointer code of the length characters of text, blanks around them
+// allowed, or reg_none.
+uint8_t pointer_code(const char* text, size_t length)
 {
-    uint8_t code = register_code(text);
+    size_t first = 0;
+    trim_range(text, first, length);
+    uint8_t code = register_code_of(text + first, length - first);
     return is_pointer(code) ? code : static_cast<uint8_t>(reg_none);
 }
 
@@ -91,16 +118,14 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
     size_t length = std::strlen(inner);
 
     // [r]
-    copy_text(part, inner);
-    if (uint8_t code = pointer_code(part); code != reg_none) {
+    if (uint8_t code = pointer_code(inner, length); code != reg_none) {
         info.sub = em_p;
         info.b0 = code;
         return ErrorCode::none;
     }
     // [r++]: anything but a pointer before the "++" cannot be evaluated.
     if (length >= 2 && inner[length - 2] == '+' && inner[length - 1] == '+') {
-        copy_text(part, inner, length - 2);
-        uint8_t code = pointer_code(part);
+        uint8_t code = pointer_code(inner, length - 2);
         if (code == reg_none)
             return ErrorCode::unevaluable_operand;
         info.sub = em_p_inc;
@@ -108,15 +133,14 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
         return ErrorCode::none;
     }
     // [--r]; otherwise an address whose two leading minus signs cancel.
-    if (starts_with(inner, "--")) {
-        copy_text(part, inner + 2);
-        if (uint8_t code = pointer_code(part); code != reg_none) {
+    if (inner[0] == '-' && inner[1] == '-') {
+        if (uint8_t code = pointer_code(inner + 2, length - 2); code != reg_none) {
             info.sub = em_p_dec;
             info.b0 = code;
             return ErrorCode::none;
         }
         info.sub = em_abs;
-        return evaluate_into(part, info);
+        return evaluate_into(inner + 2, info);
     }
     // [(n)], [(n)+e], [(n)-e], or an address that begins with a parenthesis.
     if (inner[0] == '(') {
@@ -144,8 +168,7 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
     uint8_t sign_mode = em_abs;
     int pos = 0;
     if (find_sign(inner, sign_mode, pos) > 0) {
-        copy_text(part, inner, static_cast<size_t>(pos - 1));
-        if (uint8_t code = pointer_code(part); code != reg_none) {
+        if (uint8_t code = pointer_code(inner, static_cast<size_t>(pos - 1)); code != reg_none) {
             info.sub = sign_mode;
             info.b0 = code;
             return evaluate_low(inner + pos, info.b1);
@@ -160,9 +183,7 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
 ErrorCode classify_operand(const char* text, OperandInfo& info)
 {
     char t[line_buffer_size];
-    copy_text(t, text);
-    trim(t);
-    size_t length = std::strlen(t);
+    size_t length = copy_trimmed(t, text);
     if (length == 0)
         return ErrorCode::missing_operand;
 
@@ -204,18 +225,16 @@ uint8_t register_code(char* text)
 
 ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
 {
-    char inner[line_buffer_size];
-    copy_text(inner, text);
-    trim(inner);
-    size_t length = std::strlen(inner);
-    // Drop the parentheses.
-    if (length >= 2) {
-        std::memmove(inner, inner + 1, length - 2);
-        inner[length - 2] = '\0';
-    } else {
-        inner[0] = '\0';
-    }
-    trim(inner);
+    // The text between the parentheses, without blanks at either end of
+    // the whole or of the inside.
+    char copy[line_buffer_size];
+    size_t length = copy_trimmed(copy, text);
+    size_t first = length >= 2 ? 1 : 0;
+    size_t last = length >= 2 ? length - 1 : 0;
+    trim_range(copy, first, last);
+    copy[last] = '\0';
+    const char* inner = copy + first;
+    size_t n = last - first;
     byte = 0;
 
     struct Exact {
@@ -226,29 +245,29 @@ ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
         {"BP", im_bp_n}, {"PX", im_px_n}, {"PY", im_py_n}, {"BP+PX", im_bp_px}, {"BP+PY", im_bp_py},
     };
     for (const Exact& e : exact) {
-        if (std::strcmp(inner, e.text) == 0) {
+        if (is_word(inner, n, e.text)) {
             mode = e.mode;
             return ErrorCode::none;
         }
     }
 
-    char rest[line_buffer_size];
+    // The evaluator takes its text without the blanks around it, so the
+    // rest of the inside is evaluated where it stands.
     const char* expression = inner;
     mode = im_n;
     if (inner[0] == '#') {
         mode = im_hash_n;
-        copy_text(rest, inner + 1);
-        trim(rest);
-        expression = rest;
+        expression = inner + 1;
     } else {
         static constexpr Exact bases[] = {{"BP", im_bp_n}, {"PX", im_px_n}, {"PY", im_py_n}};
         for (const Exact& b : bases) {
-            if (!starts_with(inner, b.text))
+            if (n < 2 || inner[0] != b.text[0] || inner[1] != b.text[1])
                 continue;
             // (BP+e), (BP-e): the sign belongs to the offset. Without a
             // sign the two letters start a name, as in (BPX).
-            copy_text(rest, inner + 2);
-            trim(rest);
+            const char* rest = inner + 2;
+            while (is_blank(*rest))
+                ++rest;
             if (rest[0] == '+' || rest[0] == '-') {
                 mode = b.mode;
                 expression = rest;
