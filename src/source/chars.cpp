@@ -112,27 +112,36 @@ int matching_paren(const char* s)
 
 int read_piece(FILE* file, char* buf)
 {
-    int n = 0;
-    while (n < max_line_length) {
-        int c = getc_unlocked(file);
-        if (c == EOF)
-            break;
-        if (c == '\r') {
-            // A carriage return before a line feed belongs to the line end
-            // and takes no place in the piece, as on hosts that translate
-            // line ends.
-            int after = getc_unlocked(file);
-            if (after == '\n')
-                c = '\n';
-            else if (after != EOF)
-                std::ungetc(after, file);
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
+    // The library reads up to the line feed at once. The bytes past what it
+    // stores are set to a non-zero value first, so that its terminator can
+    // be told from a NUL byte of the text: it is the last NUL.
+    std::memset(buf, 0x7F, max_line_length + 1);
+    if (std::fgets(buf, max_line_length + 1, file) == nullptr) {
+        buf[0] = '\0';
+        return -1;
     }
-    buf[n] = '\0';
-    return n == 0 ? -1 : n;
+    int n = static_cast<int>(std::strlen(buf));
+    if (n == 0 || buf[n - 1] != '\n') {
+        // A NUL byte in the text, or a piece that ended without a line feed.
+        n = max_line_length;
+        while (buf[n] != '\0')
+            --n;
+    }
+    // A carriage return before a line feed belongs to the line end and
+    // takes no place in the piece, as on hosts that translate line ends.
+    if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
+        buf[n - 2] = '\n';
+        buf[--n] = '\0';
+    } else if (n == max_line_length && buf[n - 1] == '\r') {
+        // The piece is full; the line feed that may follow still belongs
+        // to its carriage return.
+        int after = getc_unlocked(file);
+        if (after == '\n')
+            buf[n - 1] = '\n';
+        else if (after != EOF)
+            std::ungetc(after, file);
+    }
+    return n;
 }
 
 void strip_line_end(char* buf, int len)
