@@ -251,14 +251,14 @@ void run_passes()
             read_source_line();
             if (opt_C)
                 std::printf("    %ld\r", total_lines);
-            std::memcpy(list_source_copy, line, sizeof list_source_copy);
-            list_source_copy[max_line_length] = '\0';
-            list_line_pending = 1;
             // The end marker stops every scanner; a NUL inside the line
-            // ends what they see of it.
+            // ends what they see of it, and what the listing shows.
             size_t length = std::strlen(line);
             if (length > static_cast<size_t>(max_line_length))
                 length = max_line_length;
+            std::memcpy(list_source_copy, line, length);
+            list_source_copy[length] = '\0';
+            list_line_pending = 1;
             line[length] = end_marker;
             line[length + 1] = '\0';
             label_on_line = 0;
