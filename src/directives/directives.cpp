@@ -38,6 +38,19 @@ std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 bool ended_at_comma() { return line[col - 1] == ','; }
 
+// The generated name of an unnamed block, "n%05X" of the counter: a
+// lower-case n and five upper-case hexadecimal digits, which the 16-bit
+// counter always fits.
+void block_name(unsigned counter, char* name)
+{
+    static_assert(local_counter_mask <= 0xFFFFF);
+    const char digits[] = "0123456789ABCDEF";
+    name[0] = 'n';
+    for (int i = 0; i < 5; ++i)
+        name[1 + i] = digits[(counter >> (4 * (4 - i))) & 0xF];
+    name[6] = '\0';
+}
+
 // Reads the next operand field in upper case into field and evaluates it.
 [[nodiscard]] ErrorCode read_value(char* field, int32_t& value)
 {
@@ -189,7 +202,7 @@ void do_local()
     if (!label_on_line) {
         local_auto_counter = (local_auto_counter + 1) & local_counter_mask;
         char name[16];
-        std::snprintf(name, sizeof name, "n%05X", local_auto_counter);
+        block_name(local_auto_counter, name);
         int32_t value = 0;
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
