@@ -1,0 +1,3 @@
+; Ends without END.
+        NOP
+        DB      1,2,3
