@@ -331,6 +331,16 @@ int kmp_find(const char* text, const char* pattern)
 {
     int n = static_cast<int>(std::strlen(text));
     int m = static_cast<int>(std::strlen(pattern));
+    // No match starts before the first occurrence of the pattern's first
+    // character, and without one there is none: most body lines hold no
+    // parameter at all.
+    int start = 1;
+    if (m > 0) {
+        const void* first = std::memchr(text, pattern[0], static_cast<size_t>(n));
+        if (first == nullptr)
+            return -1;
+        start = static_cast<int>(static_cast<const char*>(first) - text) + 1;
+    }
     int small[kmp_table_size + 2];
     std::vector<int> large;
     int* next = small;
@@ -340,7 +350,7 @@ int kmp_find(const char* text, const char* pattern)
     }
     kmp_next_table(pattern, next);
     int i = 1;
-    int j = 1;
+    int j = start;
     while (i <= m && j <= n) {
         if (i == 0 || pattern[i - 1] == text[j - 1]) {
             ++i;
