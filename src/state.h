@@ -109,6 +109,10 @@ struct SourceFile {
     int saved_pre_push_depth;
     dev_t dev;                     // identity of the open file, to refuse
     ino_t ino;                     // an INCLUDE of a file already open
+    char* buffer;                  // bytes read ahead from file, none before the first line
+    size_t buffer_start;           // the bytes not yet taken are buffer[start..end)
+    size_t buffer_end;
+    bool buffer_at_end;            // file has no more bytes to give
 };
 
 struct KeywordEntry {

@@ -90,7 +90,7 @@ void operation_word(const char* text, char* word)
 // a line, and gives it to the listing. False at the end of the file.
 bool read_body_line()
 {
-    int length = read_piece(cur_file->file, line);
+    int length = read_source_piece(cur_file, line);
     ++cur_file->line_count;
     ++total_lines;
     if (length < 0) {

@@ -84,6 +84,7 @@ void release_source_file(SourceFile* file)
 {
     if (file->file != nullptr)
         std::fclose(file->file);
+    std::free(file->buffer);
     std::free(file->name);
     std::free(file);
 }
@@ -148,7 +149,7 @@ void read_source_line()
                 return;
             continue;
         }
-        int length = read_piece(cur_file->file, line);
+        int length = read_source_piece(cur_file, line);
         ++cur_file->line_count;
         ++total_lines;
         if (length < 0) {

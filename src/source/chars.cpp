@@ -1,5 +1,6 @@
 // The character tables and the field scanners that cut a line into fields.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "source/source.h"
@@ -110,37 +111,105 @@ int matching_paren(const char* s)
     return depth == 1 ? last : 0;
 }
 
-int read_piece(FILE* file, char* buf)
+namespace {
+
+// A piece may take one byte more than its length from the file: the line
+// feed of a carriage return in its last place.
+constexpr size_t piece_window = max_line_length + 1;
+
+// Cuts the next piece from the bytes text[0..available), which are all
+// that is left of the file when at_end, or else at least piece_window
+// bytes or up to a line feed. Stores it in buf as read_piece does and
+// returns its length, or -1 when nothing is left; taken is the number of
+// bytes it used up.
+int cut_piece(const char* text, size_t available, bool at_end, char* buf, size_t& taken)
 {
-    // The library reads up to the line feed at once. The bytes past what it
-    // stores are set to a non-zero value first, so that its terminator can
-    // be told from a NUL byte of the text: it is the last NUL.
-    std::memset(buf, 0x7F, max_line_length + 1);
-    if (std::fgets(buf, max_line_length + 1, file) == nullptr) {
+    taken = 0;
+    if (available == 0 && at_end) {
         buf[0] = '\0';
         return -1;
     }
-    int n = static_cast<int>(std::strlen(buf));
-    if (n == 0 || buf[n - 1] != '\n') {
-        // A NUL byte in the text, or a piece that ended without a line feed.
-        n = max_line_length;
-        while (buf[n] != '\0')
-            --n;
+    size_t window = available < piece_window ? available : piece_window;
+    const char* feed = static_cast<const char*>(std::memchr(text, '\n', window));
+    size_t n;
+    if (feed != nullptr && static_cast<size_t>(feed - text) < static_cast<size_t>(max_line_length)) {
+        // The line ends within the piece.
+        n = static_cast<size_t>(feed - text) + 1;
+        taken = n;
+    } else if (feed != nullptr && text[max_line_length - 1] == '\r') {
+        // The line feed right after a full piece, behind its carriage return.
+        n = max_line_length + 1;
+        taken = n;
+    } else {
+        n = window < static_cast<size_t>(max_line_length) ? window : max_line_length;
+        taken = n;
     }
+    std::memcpy(buf, text, n);
     // A carriage return before a line feed belongs to the line end and
     // takes no place in the piece, as on hosts that translate line ends.
     if (n >= 2 && buf[n - 1] == '\n' && buf[n - 2] == '\r') {
         buf[n - 2] = '\n';
-        buf[--n] = '\0';
-    } else if (n == max_line_length && buf[n - 1] == '\r') {
-        // The piece is full; the line feed that may follow still belongs
-        // to its carriage return.
-        int after = getc_unlocked(file);
-        if (after == '\n')
-            buf[n - 1] = '\n';
-        else if (after != EOF)
-            std::ungetc(after, file);
+        --n;
     }
+    buf[n] = '\0';
+    return static_cast<int>(n);
+}
+
+// Bytes a source file reads ahead at a time.
+constexpr size_t source_buffer_size = 1 << 16;
+static_assert(source_buffer_size > piece_window);
+
+}  // namespace
+
+int read_piece(FILE* file, char* buf)
+{
+    // Takes bytes up to a line feed or a full window, cuts the piece, and
+    // gives back the one byte it may not have used.
+    char window[piece_window];
+    size_t available = 0;
+    bool at_end = false;
+    while (available < piece_window) {
+        int c = getc_unlocked(file);
+        if (c == EOF) {
+            at_end = true;
+            break;
+        }
+        window[available++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    size_t taken = 0;
+    int n = cut_piece(window, available, at_end, buf, taken);
+    if (taken < available)
+        std::ungetc(static_cast<unsigned char>(window[taken]), file);
+    return n;
+}
+
+int read_source_piece(SourceFile* file, char* buf)
+{
+    if (file->buffer == nullptr) {
+        // Without room for a buffer the file is read as it stands; nothing
+        // has been read ahead yet, so either way gives the same pieces.
+        file->buffer = static_cast<char*>(std::malloc(source_buffer_size));
+        if (file->buffer == nullptr)
+            return read_piece(file->file, buf);
+        file->buffer_start = file->buffer_end = 0;
+        file->buffer_at_end = false;
+    }
+    size_t available = file->buffer_end - file->buffer_start;
+    if (available < piece_window && !file->buffer_at_end) {
+        std::memmove(file->buffer, file->buffer + file->buffer_start, available);
+        file->buffer_start = 0;
+        size_t wanted = source_buffer_size - available;
+        size_t got = std::fread(file->buffer + available, 1, wanted, file->file);
+        if (got < wanted)
+            file->buffer_at_end = true;
+        file->buffer_end = available + got;
+        available += got;
+    }
+    size_t taken = 0;
+    int n = cut_piece(file->buffer + file->buffer_start, available, file->buffer_at_end, buf, taken);
+    file->buffer_start += taken;
     return n;
 }
 

@@ -34,6 +34,11 @@ int matching_paren(const char* s);
 // at the end of the file.
 int read_piece(FILE* file, char* buf);
 
+// The same for a source file, through a buffer of its own that is read
+// ahead in large blocks: a file is read either this way or with
+// read_piece, never both.
+int read_source_piece(SourceFile* file, char* buf);
+
 // Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
 
