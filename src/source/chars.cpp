@@ -38,37 +38,62 @@ void init_char_tables()
     ident_char_class['!'] = 1;
 }
 
+namespace {
+
+// What a character means to the field scanners.
+enum FieldChar : uint8_t { plain, field_end, quote, lower };
+
+constexpr auto make_field_chars()
+{
+    struct Table {
+        FieldChar of[256];
+    } t{};
+    t.of[static_cast<unsigned char>(',')] = field_end;
+    t.of[static_cast<unsigned char>(';')] = field_end;
+    t.of[static_cast<unsigned char>(end_marker)] = field_end;
+    t.of[0] = field_end;
+    t.of[static_cast<unsigned char>('\'')] = quote;
+    for (int c = 'a'; c <= 'z'; ++c)
+        t.of[c] = lower;
+    return t;
+}
+constexpr auto field_chars = make_field_chars();
+
+}  // namespace
+
 template <bool upper>
 static void scan_field(int& col, char* out)
 {
-    int n = 0;
+    const char* p = line + (col - 1);
+    char* o = out;
     for (;;) {
-        char c = line[col - 1];
-        if (c == ',' || c == ';' || c == end_marker || c == '\0')
-            break;
-        if (c == '\'') {
+        char c = *p;
+        FieldChar k = field_chars.of[static_cast<unsigned char>(c)];
+        if (k == plain || (k == lower && !upper)) {
+            *o++ = c;
+            ++p;
+        } else if (k == lower) {
+            *o++ = static_cast<char>(c - 'a' + 'A');
+            ++p;
+        } else if (k == quote) {
             // A quoted run keeps its case and its commas and semicolons.
-            out[n++] = c;
-            ++col;
-            while (line[col - 1] != '\'' && line[col - 1] != end_marker && line[col - 1] != '\0') {
-                out[n++] = line[col - 1];
-                ++col;
+            *o++ = c;
+            ++p;
+            while (*p != '\'' && *p != end_marker && *p != '\0')
+                *o++ = *p++;
+            if (*p != '\'') {
+                // Not closed: the end marker ends the field as its last character.
+                *o++ = end_marker;
+                break;
             }
-            if (line[col - 1] == '\'') {
-                out[n++] = '\'';
-                ++col;
-                continue;
-            }
-            // Not closed: the end marker ends the field as its last character.
-            out[n++] = end_marker;
+            *o++ = '\'';
+            ++p;
+        } else {
             break;
         }
-        if (upper && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        out[n++] = c;
-        ++col;
     }
-    out[n] = '\0';
+    *o = '\0';
+    col = static_cast<int>(p - line) + 1;
 }
 
 void next_field_upper(int& col, char* out) { scan_field<true>(col, out); }
