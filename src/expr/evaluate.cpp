@@ -35,34 +35,31 @@ ErrorCode push_operator(char c, ErrorCode rc)
 // Reads a number starting at text[i]; advances i past it.
 ErrorCode read_number(const char* text, int& i, int32_t& value)
 {
-    char digits[line_buffer_size + 4];
-    int n = 0;
     int start = i;
     ++i;
     while (is_hex_digit(text[i]) || text[i] == '_' || text[i] == 'O' || text[i] == 'H')
         ++i;
-    if (text[start] == '$') {
-        // $1F is 01FH; a lone $ is 0H.
-        digits[n++] = '0';
-        for (int k = start + 1; k < i; ++k)
-            digits[n++] = text[k];
-        digits[n++] = 'H';
-    } else {
-        for (int k = start; k < i; ++k)
-            digits[n++] = text[k];
-    }
-
+    // The digits are text[first..last). $1F reads as 01FH: after a '$' they
+    // are hexadecimal (a lone $ is 0H). Otherwise the last character may
+    // name the radix and is then no digit.
+    int first = start;
+    int last = i;
     uint32_t radix = 10;
-    switch (digits[n - 1]) {
-    case 'H': radix = 16; --n; break;
-    case 'B': radix = 2; --n; break;
-    case 'D': radix = 10; --n; break;
-    case 'O': radix = 8; --n; break;
-    default: break;
+    if (text[start] == '$') {
+        first = start + 1;
+        radix = 16;
+    } else {
+        switch (text[last - 1]) {
+        case 'H': radix = 16; --last; break;
+        case 'B': radix = 2; --last; break;
+        case 'D': radix = 10; --last; break;
+        case 'O': radix = 8; --last; break;
+        default: break;
+        }
     }
     uint32_t v = 0;
-    for (int k = 0; k < n; ++k) {
-        char c = digits[k];
+    for (int k = first; k < last; ++k) {
+        char c = text[k];
         uint32_t d;
         if (c == '_')
             continue;
