@@ -43,12 +43,17 @@ void exhaust_memory()
     rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
     struct rlimit limit = {now + (8 << 20), now + (8 << 20)};
     setrlimit(RLIMIT_AS, &limit);
+    // The blocks are kept through a volatile pointer, so the optimiser
+    // cannot drop allocations whose results are otherwise unused.
+    static void* volatile kept;
+    auto take_all = [](size_t size) {
+        for (void* block = std::malloc(size); block != nullptr; block = std::malloc(size))
+            kept = block;
+    };
     for (size_t size = size_t{1} << 30; size > 4096; size /= 2)
-        while (std::malloc(size) != nullptr) {
-        }
+        take_all(size);
     for (size_t size = 4096; size > 0; --size)
-        while (std::malloc(size) != nullptr) {
-        }
+        take_all(size);
 }
 
 void put_line(const char* text)
