@@ -45,7 +45,7 @@ void exhaust_memory()
     setrlimit(RLIMIT_AS, &limit);
     // The blocks are kept through a volatile pointer, so the optimiser
     // cannot drop allocations whose results are otherwise unused.
-    static void* volatile kept;
+    [[maybe_unused]] static void* volatile kept;
     auto take_all = [](size_t size) {
         for (void* block = std::malloc(size); block != nullptr; block = std::malloc(size))
             kept = block;
