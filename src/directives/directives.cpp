@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unordered_set>
 
 #include "directives/directives.h"
@@ -88,12 +87,6 @@ void block_name(unsigned counter, char* name)
 bool is_prebyte(int32_t v)
 {
     return (v >= pre_low_first && v <= pre_low_last) || (v >= pre_high_first && v <= pre_high_last);
-}
-
-bool is_regular_file(FILE* file)
-{
-    struct stat info;
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // True when the file open in candidate is one of the files of the chain
@@ -358,9 +351,7 @@ void do_include()
     if (new_file->name == nullptr)
         out_of_memory();
     std::memcpy(new_file->name, field, length + 1);
-    // Only a regular file reaches its end: a device such as /dev/zero
-    // would give lines for ever.
-    if (!open_source_file(new_file, field) || !is_regular_file(new_file->file)) {
+    if (!open_source_file(new_file, field)) {
         release_source_file(new_file);
         new_file = nullptr;
         file_not_found(field);
@@ -369,6 +360,14 @@ void do_include()
     // every round and never reach its END.
     if (already_open(new_file)) {
         std::printf(" File included recursively. (%s)\n", field);
+        std::printf(" Assemble aborted.\n");
+        release_source_file(new_file);
+        new_file = nullptr;
+        abort_run();
+    }
+    // The listing or object file grows while it is read in the code pass.
+    if (is_output_file(new_file)) {
+        std::printf(" File is an output file. (%s)\n", field);
         std::printf(" Assemble aborted.\n");
         release_source_file(new_file);
         new_file = nullptr;

@@ -37,8 +37,10 @@ void print_summary(FILE* out);
 [[noreturn]] void file_not_found(const char* name);
 
 // Opens a source file for reading and records its identity; false when it
-// cannot be opened.
+// cannot be opened or is not a regular file.
 bool open_source_file(SourceFile* file, const char* name);
+// True when the file open in file is the listing or the object file.
+bool is_output_file(const SourceFile* file);
 // Closes and releases a SourceFile record.
 void release_source_file(SourceFile* file);
 

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
@@ -69,15 +72,36 @@ void file_not_found(const char* name)
 
 bool open_source_file(SourceFile* file, const char* name)
 {
-    file->file = std::fopen(name, "r");
-    if (file->file == nullptr)
+    // Only a regular file reaches its end: a device such as /dev/zero would
+    // give lines for ever, and opening a FIFO would wait for a writer, so
+    // the file is opened without waiting and its type checked first.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
     struct stat info;
-    if (fstat(fileno(file->file), &info) == 0) {
-        file->dev = info.st_dev;
-        file->ino = info.st_ino;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return false;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file->file = fdopen(fd, "r");
+    if (file->file == nullptr) {
+        close(fd);
+        return false;
+    }
+    file->dev = info.st_dev;
+    file->ino = info.st_ino;
     return true;
+}
+
+bool is_output_file(const SourceFile* file)
+{
+    for (FILE* out : {listing_file, object_file}) {
+        struct stat info;
+        if (out != nullptr && fstat(fileno(out), &info) == 0 && info.st_dev == file->dev && info.st_ino == file->ino)
+            return true;
+    }
+    return false;
 }
 
 void release_source_file(SourceFile* file)
