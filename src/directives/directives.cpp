@@ -37,6 +37,16 @@ std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 bool ended_at_comma() { return line[col - 1] == ','; }
 
+// Reads the one expression of ORG and EQU; a comma after it is error 8.
+[[nodiscard]] ErrorCode read_single_value(int32_t& value)
+{
+    char field[line_buffer_size];
+    next_field_upper(col, field);
+    if (ended_at_comma())
+        return ErrorCode::bad_separator;
+    return evaluate(field, value);
+}
+
 // The generated name of an unnamed block, "n%05X" of the counter: a
 // lower-case n and five upper-case hexadecimal digits, which the 16-bit
 // counter always fits.
@@ -122,14 +132,8 @@ void do_end()
 
 void do_org()
 {
-    char field[line_buffer_size];
     int32_t value = 0;
-    next_field_upper(col, field);
-    if (ended_at_comma()) {
-        line_err = ErrorCode::bad_separator;
-        return;
-    }
-    if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+    if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
         line_err = e;
         return;
     }
@@ -153,14 +157,8 @@ void do_equ()
     // A new run starts with pass 1.
     if (pass == 1 && !filled_in_equ_pass.empty())
         filled_in_equ_pass.clear();
-    char field[line_buffer_size];
     int32_t value = 0;
-    next_field_upper(col, field);
-    if (ended_at_comma()) {
-        line_err = ErrorCode::bad_separator;
-        return;
-    }
-    if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+    if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
         line_err = e;
         return;
     }
