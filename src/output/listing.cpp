@@ -13,20 +13,26 @@ const char hex_digits[] = "0123456789ABCDEF";
 
 bool listing_active() { return pass == 3 && opt_L && !opt_E; }
 
-// The program has a single thread, so the listing is written character by
-// character without taking the stream's lock for each one.
-void put_text(const char* text)
+// The end of a listing line, put together here and written in one call:
+// the blanks of the bytes the line does not fill, the tab, the comment
+// mark, the source copy and the line end.
+void write_source_text(bool comment, int fill_bytes = 0)
 {
-    for (; *text != '\0'; ++text)
-        putc_unlocked(*text, listing_file);
-}
-
-// "\t%s\n" (or "\t;;%s\n" in comment mode) with the source copy.
-void write_source_text(bool comment)
-{
-    put_text(comment ? "\t;;" : "\t");
-    put_text(list_source_copy);
-    putc_unlocked('\n', listing_file);
+    char text[6 * 3 + 3 + line_buffer_size + 1];
+    size_t n = static_cast<size_t>(fill_bytes) * 3;
+    std::memset(text, ' ', n);
+    text[n++] = '\t';
+    if (comment) {
+        text[n++] = ';';
+        text[n++] = ';';
+    }
+    // The copy holds at most a line, so its terminator lies within it.
+    size_t length = std::strlen(list_source_copy);
+    std::memcpy(text + n, list_source_copy, length);
+    n += length;
+    text[n++] = '\n';
+    // The program has a single thread: no lock is taken for the write.
+    fwrite_unlocked(text, 1, n, listing_file);
     check_listing_io();
 }
 
@@ -101,9 +107,7 @@ void list_flush_line()
         list_line_start();
     if (list_bytes_on_line >= 6)
         return;
-    while (list_bytes_on_line < 6) {
-        put_text("   ");
-        ++list_bytes_on_line;
-    }
-    write_source_text(list_comment_mode != 0);
+    int fill_bytes = 6 - list_bytes_on_line;
+    list_bytes_on_line = 6;
+    write_source_text(list_comment_mode != 0, fill_bytes);
 }
