@@ -188,11 +188,14 @@ void read_source_line()
     }
 }
 
+// The fields are read through col, so the label and the blanks before the
+// operation are stepped over where they stand rather than cut from line.
 void process_line()
 {
     if (line[0] == ';')
         return;
 
+    int start = 0;
     if (line[0] != ' ' && line[0] != '\t') {
         // The label field: label characters up to a colon, in upper case.
         char name[line_buffer_size];
@@ -211,7 +214,7 @@ void process_line()
             return;
         }
         label_on_line = 1;
-        std::memmove(line, line + n + 1, std::strlen(line + n + 1) + 1);
+        start = n + 1;
 
         label_def_lookup = 1;
         int32_t value = 0;
@@ -235,19 +238,22 @@ void process_line()
             return;
     }
 
-    trim(line);
-    if (line[0] == end_marker || line[0] == ';' || line[0] == '\0')
+    // The line ends with the end marker, so only leading blanks need a skip.
+    while (line[start] == ' ' || line[start] == '\t')
+        ++start;
+    const char* text = line + start;
+    if (text[0] == end_marker || text[0] == ';' || text[0] == '\0')
         return;
 
     // The operation field, up to a separator, in upper case.
     char op[line_buffer_size];
     int n = 0;
-    while (!separator_class[static_cast<unsigned char>(line[n])] && line[n] != '\0') {
-        char c = line[n];
+    while (!separator_class[static_cast<unsigned char>(text[n])] && text[n] != '\0') {
+        char c = text[n];
         op[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     op[n] = '\0';
-    col = n + 1;
+    col = start + n + 1;
 
     if (MacroRecord* m = find_macro(op); m != nullptr) {
         if (macro_expanding)
