@@ -128,10 +128,28 @@ MacroRecord* new_macro()
     return m;
 }
 
+namespace {
+
+// Every line's operation comes to find_macro. A mark for the first two
+// characters of each macro name ever defined turns most operations away
+// before the list is walked; a mark left by an earlier run costs only a walk.
+bool macro_name_marks[1024];
+
+unsigned name_mark(const char* name)
+{
+    unsigned first = static_cast<unsigned char>(name[0]);
+    unsigned second = first != 0 ? static_cast<unsigned char>(name[1]) : 0;
+    return (first * 4u + second) % 1024u;
+}
+
+}  // namespace
+
 MacroRecord* find_macro(const char* name)
 {
-    // Every line's operation comes here; the first character turns away
-    // most macros before the whole names are compared.
+    if (macro_list == nullptr || !macro_name_marks[name_mark(name)])
+        return nullptr;
+    // The first character turns away most macros before the whole names
+    // are compared.
     for (MacroRecord* m = macro_list; m != nullptr; m = m->next)
         if (m->name[0] == name[0] && std::strcmp(m->name, name) == 0)
             return m;
@@ -192,6 +210,7 @@ void define_macro()
             std::memcpy(m->params[i], params[i], std::strlen(params[i]) + 1);
         m->next = macro_list;
         macro_list = m;
+        macro_name_marks[name_mark(m->name)] = true;
     }
 
     int count = 0;
