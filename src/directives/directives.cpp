@@ -241,8 +241,7 @@ void data_list()
 {
     char field[line_buffer_size];
     for (;;) {
-        next_field_upper(col, field);
-        trim(field);
+        next_field_upper_trimmed(col, field);
         if (field[0] == '\'') {
             if (ErrorCode e = emit_string(field); e != ErrorCode::none)
                 line_err = e;

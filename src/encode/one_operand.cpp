@@ -143,11 +143,11 @@ ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& ta
 ErrorCode encode_one_operand(uint8_t group_number, uint8_t argument)
 {
     char text[line_buffer_size];
-    next_field_upper(col, text);
+    size_t length = next_field_upper_trimmed(col, text);
     if (line[col - 1] == ',')
         return ErrorCode::bad_separator;
     OperandInfo op{};
-    if (ErrorCode e = classify_operand(text, op); e != ErrorCode::none)
+    if (ErrorCode e = classify_operand_field(text, length, op); e != ErrorCode::none)
         return e;
 
     uint32_t op_shape = operand_shape(op);

@@ -211,16 +211,16 @@ uint8_t internal_mode(const OperandInfo& op)
 ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)
 {
     char text[line_buffer_size];
-    next_field_upper(col, text);
+    size_t length = next_field_upper_trimmed(col, text);
     if (line[col - 1] != ',')
         return ErrorCode::bad_separator;
-    if (ErrorCode e = classify_operand(text, first); e != ErrorCode::none)
+    if (ErrorCode e = classify_operand_field(text, length, first); e != ErrorCode::none)
         return e;
     ++col;
-    next_field_upper(col, text);
+    length = next_field_upper_trimmed(col, text);
     if (line[col - 1] == ',')
         return ErrorCode::bad_separator;
-    return classify_operand(text, second);
+    return classify_operand_field(text, length, second);
 }
 
 int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte)

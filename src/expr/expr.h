@@ -42,6 +42,10 @@ struct OperandInfo {
 };
 
 [[nodiscard]] ErrorCode classify_operand(const char* text, OperandInfo& info);
+// classify_operand of a text already without blanks at either end, of
+// length characters ended by a NUL, at most a line long; the text is
+// worked on in place and left changed.
+[[nodiscard]] ErrorCode classify_operand_field(char* text, size_t length, OperandInfo& info);
 // Trims text in place and returns its RegisterCode, or reg_none.
 uint8_t register_code(char* text);
 [[nodiscard]] ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte);

@@ -184,6 +184,11 @@ ErrorCode classify_operand(const char* text, OperandInfo& info)
 {
     char t[line_buffer_size];
     size_t length = copy_trimmed(t, text);
+    return classify_operand_field(t, length, info);
+}
+
+ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
+{
     if (length == 0)
         return ErrorCode::missing_operand;
 

@@ -61,10 +61,13 @@ constexpr auto field_chars = make_field_chars();
 
 }  // namespace
 
-template <bool upper>
-static void scan_field(int& col, char* out)
+template <bool upper, bool trimmed = false>
+static size_t scan_field(int& col, char* out)
 {
     const char* p = line + (col - 1);
+    if (trimmed)
+        while (*p == ' ' || *p == '\t')
+            ++p;
     char* o = out;
     for (;;) {
         char c = *p;
@@ -92,12 +95,17 @@ static void scan_field(int& col, char* out)
             break;
         }
     }
+    if (trimmed)
+        while (o > out && (o[-1] == ' ' || o[-1] == '\t'))
+            --o;
     *o = '\0';
     col = static_cast<int>(p - line) + 1;
+    return static_cast<size_t>(o - out);
 }
 
 void next_field_upper(int& col, char* out) { scan_field<true>(col, out); }
 void next_field(int& col, char* out) { scan_field<false>(col, out); }
+size_t next_field_upper_trimmed(int& col, char* out) { return scan_field<true, true>(col, out); }
 
 void trim(char* s)
 {

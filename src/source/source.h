@@ -16,6 +16,9 @@ void init_char_tables();
 // single quotes in upper case.
 void next_field_upper(int& col, char* out);
 void next_field(int& col, char* out);
+// next_field_upper without the blanks and TABs at either end of the field
+// (next_field_upper and then trim, in one step); returns its length.
+size_t next_field_upper_trimmed(int& col, char* out);
 
 // Removes blanks and TABs at both ends of s, in place.
 void trim(char* s);
