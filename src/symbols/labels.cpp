@@ -177,6 +177,15 @@ void define_label(const char* name, int32_t value)
     cur_label = record;
 }
 
+// The characters of text before its first '!' or its end.
+static size_t component_length(const char* text)
+{
+    size_t n = 0;
+    while (text[n] != '\0' && text[n] != '!')
+        ++n;
+    return n;
+}
+
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
 {
     int level = local_level;
@@ -211,13 +220,16 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     }
     if (format_error)
         return ErrorCode::label_format;
-    if (!qualified && std::strchr(p, '!') != nullptr)
+    // The first component, up to a '!' or the end, in one scan.
+    size_t length = component_length(p);
+    const char* bang = p[length] == '!' ? p + length : nullptr;
+    if (bang != nullptr)
         qualified = true;
 
     // With SCOPE_ON a plain reference is searched from the innermost level
     // outward; the label field of a line never is.
     if (scope_on && !qualified && !label_def_lookup) {
-        size_t length = std::strlen(p);
+        // Unqualified, so the name has no '!': the component is all of it.
         if (length > static_cast<size_t>(max_label_length))
             return ErrorCode::label_not_found;
         LookupKey key = lookup_key(p, length);
@@ -237,8 +249,6 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     // it ends the path, so A! names A itself. No label has a name longer
     // than a label field allows, so a longer component is not searched for.
     for (;;) {
-        const char* bang = std::strchr(p, '!');
-        size_t length = bang != nullptr ? static_cast<size_t>(bang - p) : std::strlen(p);
         LabelRecord* record = nullptr;
         if (length <= static_cast<size_t>(max_label_length))
             record = lookup_component(search, lookup_key(p, length));
@@ -254,6 +264,8 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
             return ErrorCode::label_not_found;
         search = record->child;
         p = bang + 1;
+        length = component_length(p);
+        bang = p[length] == '!' ? p + length : nullptr;
     }
 }
 
