@@ -17,6 +17,24 @@
 
 namespace {
 
+// The operation field's characters in upper case, and 0 for those that end
+// it: the separators (blank, TAB, ';', the end marker) and NUL.
+constexpr auto make_operation_chars()
+{
+    struct Table {
+        char of[256];
+    } t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    t.of[static_cast<unsigned char>(' ')] = 0;
+    t.of[static_cast<unsigned char>('\t')] = 0;
+    t.of[static_cast<unsigned char>(';')] = 0;
+    t.of[static_cast<unsigned char>(end_marker)] = 0;
+    return t;
+}
+constexpr auto operation_chars = make_operation_chars();
+static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && operation_chars.of['!'] == '!');
+
 void close_output_files()
 {
     if (listing_file != nullptr)
@@ -248,10 +266,8 @@ void process_line()
     // The operation field, up to a separator, in upper case.
     char op[line_buffer_size];
     int n = 0;
-    while (!separator_class[static_cast<unsigned char>(text[n])] && text[n] != '\0') {
-        char c = text[n];
-        op[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (char c; (c = operation_chars.of[static_cast<unsigned char>(text[n])]) != 0;)
+        op[n++] = c;
     op[n] = '\0';
     col = start + n + 1;
 

@@ -57,10 +57,20 @@ void register_keywords()
         add_keyword(keyword_names[id], id);
 }
 
+// Keywords are a few characters long: compared here, not through a call.
+static bool same_name(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 int keyword_id(const char* name)
 {
     for (const KeywordEntry* p = keyword_table[keyword_hash(name)]; p->next != nullptr; p = p->next)
-        if (std::strcmp(p->name, name) == 0)
+        if (same_name(p->name, name))
             return p->id;
     return -1;
 }
