@@ -116,14 +116,16 @@ void output_io_error(bool listing)
     abort_run();
 }
 
+// Called for every byte written: the program has a single thread, so the
+// error flag is read without taking the stream's lock.
 void check_listing_io()
 {
-    if (listing_file != nullptr && std::ferror(listing_file))
+    if (listing_file != nullptr && ferror_unlocked(listing_file))
         output_io_error(true);
 }
 
 void check_object_io()
 {
-    if (object_file != nullptr && std::ferror(object_file))
+    if (object_file != nullptr && ferror_unlocked(object_file))
         output_io_error(false);
 }
