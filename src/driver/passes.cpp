@@ -303,8 +303,11 @@ void run_passes()
             size_t length = std::strlen(line);
             if (length > static_cast<size_t>(max_line_length))
                 length = max_line_length;
-            std::memcpy(list_source_copy, line, length);
-            list_source_copy[length] = '\0';
+            // Only the listing shows the copy, and only the code pass lists.
+            if (pass == 3 && opt_L) {
+                std::memcpy(list_source_copy, line, length);
+                list_source_copy[length] = '\0';
+            }
             list_line_pending = 1;
             line[length] = end_marker;
             line[length + 1] = '\0';
