@@ -109,6 +109,17 @@ bool already_open(const SourceFile* candidate)
     return false;
 }
 
+// Ends the run at an INCLUDE whose file cannot be read, with message
+// (a format taking the file name).
+[[noreturn]] void refuse_inclusion(const char* message, const char* name)
+{
+    std::printf(message, name);
+    std::printf(" Assemble aborted.\n");
+    release_source_file(new_file);
+    new_file = nullptr;
+    abort_run();
+}
+
 }  // namespace
 
 void do_end()
@@ -340,39 +351,15 @@ void do_include()
     next_field(col, field);
     trim(field);
 
-    new_file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
-    if (new_file == nullptr)
-        out_of_memory();
-    size_t length = std::strlen(field);
-    new_file->name = static_cast<char*>(std::malloc(length + 1));
-    if (new_file->name == nullptr)
-        out_of_memory();
-    std::memcpy(new_file->name, field, length + 1);
-    if (!open_source_file(new_file, field)) {
-        release_source_file(new_file);
-        new_file = nullptr;
-        file_not_found(field);
-    }
+    new_file = new_source_file(field);
     // A file that is already being read would include itself again in
-    // every round and never reach its END.
-    if (already_open(new_file)) {
-        std::printf(" File included recursively. (%s)\n", field);
-        std::printf(" Assemble aborted.\n");
-        release_source_file(new_file);
-        new_file = nullptr;
-        abort_run();
-    }
-    // The listing or object file grows while it is read in the code pass.
-    if (is_output_file(new_file)) {
-        std::printf(" File is an output file. (%s)\n", field);
-        std::printf(" Assemble aborted.\n");
-        release_source_file(new_file);
-        new_file = nullptr;
-        abort_run();
-    }
+    // every round and never reach its END; the listing or object file
+    // grows while it is read in the code pass.
+    if (already_open(new_file))
+        refuse_inclusion(" File included recursively. (%s)\n", field);
+    if (is_output_file(new_file))
+        refuse_inclusion(" File is an output file. (%s)\n", field);
     new_file->parent = cur_file;
-    new_file->line_count = 0;
-    new_file->next_arg = 1;
     new_file->saved_local_level = local_level;
     new_file->saved_pre_push_depth = pre_push_depth;
 

@@ -39,6 +39,10 @@ void print_summary(FILE* out);
 // Opens a source file for reading and records its identity; false when it
 // cannot be opened or is not a regular file.
 bool open_source_file(SourceFile* file, const char* name);
+// A new SourceFile for name, opened, with no parent, no arguments and
+// saved levels 1; ends the run when memory is exhausted or the file cannot
+// be opened.
+SourceFile* new_source_file(const char* name);
 // True when the file open in file is the listing or the object file.
 bool is_output_file(const SourceFile* file);
 // Closes and releases a SourceFile record.

@@ -112,6 +112,26 @@ bool open_source_file(SourceFile* file, const char* name)
     return true;
 }
 
+SourceFile* new_source_file(const char* name)
+{
+    auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
+    if (file == nullptr)
+        out_of_memory();
+    size_t length = std::strlen(name);
+    file->name = static_cast<char*>(std::malloc(length + 1));
+    if (file->name == nullptr)
+        out_of_memory();
+    std::memcpy(file->name, name, length + 1);
+    file->next_arg = 1;
+    file->saved_local_level = 1;
+    file->saved_pre_push_depth = 1;
+    if (!open_source_file(file, name)) {
+        release_source_file(file);
+        file_not_found(name);
+    }
+    return file;
+}
+
 bool is_output_file(const SourceFile* file)
 {
     for (FILE* out : {listing_file, object_file}) {
@@ -148,22 +168,7 @@ void start_pass()
     loc = 0;
     org_start = 0;
 
-    auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
-    if (file == nullptr)
-        out_of_memory();
-    size_t length = std::strlen(source_name);
-    file->name = static_cast<char*>(std::malloc(length + 1));
-    if (file->name == nullptr)
-        out_of_memory();
-    std::memcpy(file->name, source_name, length + 1);
-    file->next_arg = 1;
-    file->saved_local_level = 1;
-    file->saved_pre_push_depth = 1;
-    if (!open_source_file(file, source_name)) {
-        release_source_file(file);
-        file_not_found(source_name);
-    }
-    cur_file = file;
+    cur_file = new_source_file(source_name);
 
     total_lines = 0;
     local_level = 1;
