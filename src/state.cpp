@@ -121,9 +121,12 @@ int list_line_pending;
 int list_bytes_on_line;
 char list_source_copy[line_buffer_size];
 int list_comment_mode;
+char list_pending_text[list_pending_size];
+int list_pending_length;
 
 void reset_listing_state()
 {
+    list_pending_length = 0;
     list_line_pending = 0;
     list_bytes_on_line = 0;
     list_source_copy[0] = '\0';

@@ -224,6 +224,11 @@ extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
+// The address and bytes of the listing line being built, written out
+// together with its source text in one call.
+constexpr int list_pending_size = 160;
+extern char list_pending_text[list_pending_size];
+extern int list_pending_length;
 void reset_listing_state();
 
 // ---------------------------------------------------------------- object file (output)

@@ -37,8 +37,10 @@ static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && op
 
 void close_output_files()
 {
-    if (listing_file != nullptr)
+    if (listing_file != nullptr) {
+        list_write_pending();
         std::fclose(listing_file);
+    }
     if (object_file != nullptr)
         std::fclose(object_file);
     listing_file = object_file = nullptr;

@@ -13,14 +13,18 @@ const char hex_digits[] = "0123456789ABCDEF";
 
 bool listing_active() { return pass == 3 && opt_L && !opt_E; }
 
-// The end of a listing line, put together here and written in one call:
-// the blanks of the bytes the line does not fill, the tab, the comment
-// mark, the source copy and the line end.
+// The end of a listing line, put together after its address and bytes
+// and written with them in one call: the blanks of the bytes the line does
+// not fill, the tab, the comment mark, the source copy and the line end.
 void write_source_text(bool comment, int fill_bytes = 0)
 {
-    char text[6 * 3 + 3 + line_buffer_size + 1];
-    size_t n = static_cast<size_t>(fill_bytes) * 3;
-    std::memset(text, ' ', n);
+    char text[list_pending_size + 6 * 3 + 3 + line_buffer_size + 1];
+    size_t n = static_cast<size_t>(list_pending_length);
+    std::memcpy(text, list_pending_text, n);
+    list_pending_length = 0;
+    size_t fill = static_cast<size_t>(fill_bytes) * 3;
+    std::memset(text + n, ' ', fill);
+    n += fill;
     text[n++] = '\t';
     if (comment) {
         text[n++] = ';';
@@ -34,6 +38,14 @@ void write_source_text(bool comment, int fill_bytes = 0)
     // The program has a single thread: no lock is taken for the write.
     fwrite_unlocked(text, 1, n, listing_file);
     check_listing_io();
+}
+
+void pending_hex_byte(int b)
+{
+    list_pending_text[list_pending_length] = hex_digits[(b >> 4) & 0xF];
+    list_pending_text[list_pending_length + 1] = hex_digits[b & 0xF];
+    list_pending_text[list_pending_length + 2] = ' ';
+    list_pending_length += 3;
 }
 
 }  // namespace
@@ -57,13 +69,31 @@ const char* address_text(int32_t v)
     return text;
 }
 
+void list_write_pending()
+{
+    if (list_pending_length == 0 || listing_file == nullptr)
+        return;
+    fwrite_unlocked(list_pending_text, 1, static_cast<size_t>(list_pending_length), listing_file);
+    list_pending_length = 0;
+}
+
 void list_line_start()
 {
-    write_hex_byte(listing_file, high_byte(loc));
-    write_hex_byte(listing_file, mid_byte(loc));
-    write_hex_byte(listing_file, low_byte(loc));
-    putc_unlocked(' ', listing_file);
-    check_listing_io();
+    // A line restarted before its end keeps what it had; the room for one
+    // more address and six bytes is made by writing that out first.
+    if (list_pending_length > list_pending_size - 32) {
+        list_write_pending();
+        check_listing_io();
+    }
+    // The address: its three bytes and a blank.
+    char* out = list_pending_text + list_pending_length;
+    const uint8_t bytes[3] = {high_byte(loc), mid_byte(loc), low_byte(loc)};
+    for (int i = 0; i < 3; ++i) {
+        out[2 * i] = hex_digits[bytes[i] >> 4];
+        out[2 * i + 1] = hex_digits[bytes[i] & 0xF];
+    }
+    out[6] = ' ';
+    list_pending_length += 7;
     list_line_pending = 0;
     list_bytes_on_line = 0;
 }
@@ -74,9 +104,7 @@ void emit_byte(int b)
         if (listing_active()) {
             if (list_line_pending || list_bytes_on_line == 6)
                 list_line_start();
-            write_hex_byte(listing_file, b);
-            putc_unlocked(' ', listing_file);
-            check_listing_io();
+            pending_hex_byte(b);
             if (++list_bytes_on_line == 6) {
                 // The sixth byte ends the listing line; continuation lines
                 // carry no source text.

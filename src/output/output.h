@@ -11,6 +11,10 @@ void emit_byte(int b);
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
 void list_line_start();
 void list_flush_line();
+// Writes the address and bytes of a listing line not yet written out, so
+// that a run ending within a line leaves them in the file; the write is
+// not checked.
+void list_write_pending();
 void write_hex_byte(FILE* file, int b);
 // "%02X%02X%02Xh" of v, in a static buffer that every call overwrites.
 const char* address_text(int32_t v);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "encode/encode.h"
+#include "output/output.h"
 #include "source/source.h"
 
 namespace {
@@ -87,6 +88,8 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
         EXPECT_EQ(loc, r.single == none ? 0 : 1);
         if (r.single != none) {
             char text[16] = {};
+            // The line goes out when it ends.
+            list_flush_line();
             std::rewind(listing_file);
             ASSERT_EQ(std::fread(text, 1, 9, listing_file), 9u);
             char expected[16];
