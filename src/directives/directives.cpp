@@ -252,13 +252,13 @@ void data_list()
 {
     char field[line_buffer_size];
     for (;;) {
-        next_field_upper_trimmed(col, field);
+        size_t length = next_field_upper_trimmed(col, field);
         if (field[0] == '\'') {
             if (ErrorCode e = emit_string(field); e != ErrorCode::none)
                 line_err = e;
         } else {
             int32_t value = 0;
-            if (ErrorCode e = evaluate(field, value); e != ErrorCode::none) {
+            if (ErrorCode e = evaluate_field(field, length, value); e != ErrorCode::none) {
                 line_err = e;
             } else {
                 emit_bytes(base_opcode, low_byte(value), mid_byte(value), high_byte(value));

@@ -84,7 +84,11 @@ ErrorCode read_number(const char* text, int& i, int32_t& value)
 static ErrorCode apply_operator(int32_t& value)
 {
     char op = op_stack[sp - 1];
-    if (std::strchr("+-*/%&|", op) == nullptr || op == '\0' || vsp == 0)
+    switch (op) {
+    case '+': case '-': case '*': case '/': case '%': case '&': case '|': break;
+    default: return ErrorCode::operator_error;
+    }
+    if (vsp == 0)
         return ErrorCode::operator_error;
     --sp;
     int32_t left = value_stack[--vsp];
@@ -112,6 +116,8 @@ static ErrorCode apply_operator(int32_t& value)
     return ErrorCode::none;
 }
 
+static ErrorCode evaluate_marked(char* copy, int32_t& result);
+
 ErrorCode evaluate(const char* text, int32_t& result)
 {
     // The text comes from a source line; a longer one cannot be a valid
@@ -135,7 +141,38 @@ ErrorCode evaluate(const char* text, int32_t& result)
     std::memcpy(copy, text + first, length);
     copy[length] = end_marker;
     copy[length + 1] = '\0';
+    return evaluate_marked(copy, result);
+}
 
+ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
+{
+    // A text that fills its buffer leaves no room for the end marker.
+    if (length + 2 > static_cast<size_t>(line_buffer_size))
+        return evaluate(text, result);
+    expr_undefined = 0;
+    expr_self_ref = 0;
+    size_t first = 0;
+    while (first < length && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
+        --length;
+    if (length == first)
+        return ErrorCode::missing_operand;
+    // The end marker and a NUL go in after the text for the parse, and
+    // the two characters they cover are put back after it.
+    char saved[2] = {text[length], text[length + 1]};
+    text[length] = end_marker;
+    text[length + 1] = '\0';
+    ErrorCode rc = evaluate_marked(text + first, result);
+    text[length] = saved[0];
+    text[length + 1] = saved[1];
+    return rc;
+}
+
+// Parses text, which ends with the end marker, and has no blank or TAB at
+// either end.
+static ErrorCode evaluate_marked(char* copy, int32_t& result)
+{
     op_stack[1] = 'S';
     sp = 2;
     vsp = 0;
@@ -266,14 +303,17 @@ ErrorCode evaluate(const char* text, int32_t& result)
                 rc = ErrorCode::missing_operator;
                 continue;
             }
-            char name[line_buffer_size + 4];
-            int n = 0;
+            // The name is looked up where it stands in the copy, ended for
+            // the lookup by a NUL that then gives way to its follower again.
+            int start = i;
             while (ident_char_class[static_cast<unsigned char>(copy[i])])
-                name[n++] = copy[i++];
-            name[n] = '\0';
+                ++i;
+            char follower = copy[i];
+            copy[i] = '\0';
             int32_t v = 0;
             LabelTable* table = nullptr;
-            rc = find_label(name, v, table);
+            rc = find_label(copy + start, v, table);
+            copy[i] = follower;
             if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
                 expr_self_ref = 1;
             if (pass != 3 && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {

@@ -1,6 +1,7 @@
 // The expression evaluator and the operand classifier.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "state.h"
@@ -16,6 +17,10 @@ constexpr uint8_t high_byte(int32_t v) { return static_cast<uint8_t>((v / 65536)
 // Evaluates an operand text; on none, value holds the result. Sets
 // expr_undefined and expr_self_ref.
 [[nodiscard]] ErrorCode evaluate(const char* text, int32_t& value);
+// As evaluate, for the length characters of text, which hold no NUL and
+// are ended by one, in a buffer of at least line_buffer_size characters;
+// the parse may use the two characters after the text and puts them back.
+[[nodiscard]] ErrorCode evaluate_field(char* text, size_t length, int32_t& value);
 
 // ---------------------------------------------------------------- operands
 
@@ -43,8 +48,9 @@ struct OperandInfo {
 
 [[nodiscard]] ErrorCode classify_operand(const char* text, OperandInfo& info);
 // classify_operand of a text already without blanks at either end, of
-// length characters ended by a NUL, at most a line long; the text is
-// worked on in place and left changed.
+// length characters ended by a NUL, in a buffer of at least
+// line_buffer_size characters; the text is worked on in place and left
+// changed.
 [[nodiscard]] ErrorCode classify_operand_field(char* text, size_t length, OperandInfo& info);
 // Trims text in place and returns its RegisterCode, or reg_none.
 uint8_t register_code(char* text);

@@ -182,7 +182,8 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
 
 ErrorCode classify_operand(const char* text, OperandInfo& info)
 {
-    char t[line_buffer_size];
+    // Two characters of room after the text for the evaluator.
+    char t[line_buffer_size + 2];
     size_t length = copy_trimmed(t, text);
     return classify_operand_field(t, length, info);
 }
@@ -219,7 +220,11 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
     }
     info.kind = kind_value;
     info.sub = reg_none;
-    return evaluate_into(t, info);
+    int32_t value = 0;
+    if (ErrorCode e = evaluate_field(t, length, value); e != ErrorCode::none)
+        return e;
+    set_value_bytes(info, value);
+    return ErrorCode::none;
 }
 
 uint8_t register_code(char* text)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "expr/expr.h"
@@ -489,4 +490,39 @@ TEST(Wrap20, NegativeValuesGetOneMegabyteAddedOnce)
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrap20(c[0]), c[1]) << c[0];
+}
+
+// The in-place entry point reads the field where it stands and leaves
+// the characters after it as they were, down to a text that fills its
+// buffer.
+TEST_F(Evaluate, FieldInPlaceGivesTheSameResultsAndPutsItsBufferBack)
+{
+    pass = 3;
+    for (const Case& c : pass_independent) {
+        SCOPED_TRACE(c.text);
+        char buffer[line_buffer_size];
+        std::memset(buffer, '#', sizeof buffer);
+        size_t length = std::strlen(c.text);
+        std::memcpy(buffer, c.text, length + 1);
+        int32_t value = 0;
+        EXPECT_EQ(evaluate_field(buffer, length, value), c.code);
+        if (c.code == ok) {
+            EXPECT_EQ(value, c.value);
+        }
+        EXPECT_STREQ(buffer, c.text);
+        EXPECT_EQ(buffer[length + 1], '#');
+    }
+    // Sums of 127 and of 128 ones, 253 and 255 characters: the end marker
+    // fits after the first; the second fills the buffer.
+    for (size_t n : {253u, 255u}) {
+        SCOPED_TRACE(n);
+        char buffer[line_buffer_size];
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = i % 2 == 0 ? '1' : '+';
+        buffer[n] = '\0';
+        int32_t value = 0;
+        EXPECT_EQ(evaluate_field(buffer, n, value), ok);
+        EXPECT_EQ(value, static_cast<int32_t>((n + 1) / 2));
+        EXPECT_EQ(std::strlen(buffer), n);
+    }
 }
