@@ -118,6 +118,18 @@ static ErrorCode apply_operator(int32_t& value)
 
 static ErrorCode evaluate_marked(char* copy, int32_t& result);
 
+// Narrows text[0..length) to its part without outer blanks and TABs:
+// returns the index of its first character and lowers length to the end.
+static size_t strip_blanks(const char* text, size_t& length)
+{
+    size_t first = 0;
+    while (first < length && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
+        --length;
+    return first;
+}
+
 ErrorCode evaluate(const char* text, int32_t& result)
 {
     // The text comes from a source line; a longer one cannot be a valid
@@ -130,11 +142,7 @@ ErrorCode evaluate(const char* text, int32_t& result)
     expr_self_ref = 0;
     // The text without its outer blanks and TABs, copied once and ended by
     // the end marker.
-    size_t first = 0;
-    while (first < length && (text[first] == ' ' || text[first] == '\t'))
-        ++first;
-    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
-        --length;
+    size_t first = strip_blanks(text, length);
     if (length == first)
         return ErrorCode::missing_operand;
     length -= first;
@@ -151,11 +159,7 @@ ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
         return evaluate(text, result);
     expr_undefined = 0;
     expr_self_ref = 0;
-    size_t first = 0;
-    while (first < length && (text[first] == ' ' || text[first] == '\t'))
-        ++first;
-    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
-        --length;
+    size_t first = strip_blanks(text, length);
     if (length == first)
         return ErrorCode::missing_operand;
     // The end marker and a NUL go in after the text for the parse, and
