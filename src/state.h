@@ -84,15 +84,33 @@ struct LabelRecord {
     char name[1];            // name_length characters and a terminator
 };
 
-// hash_size bucket heads; tail pointers keep appends O(1). The chains hold
-// the records in the order of definition, which the symbol list follows.
-// Beside them an index by name (open addressing, index_mask + 1 slots)
-// finds the first record of a name without walking its chain, however
-// few buckets there are; without an index lookups walk the chains.
+// The two ends of one bucket's chain; tail keeps appends O(1).
+struct BucketChain {
+    LabelRecord* head;
+    LabelRecord* tail;
+    uint32_t bucket;
+};
+
+// One slot of a table's index: a record and the index hash of its name,
+// so that a probe compares hashes before it reads any record.
+struct IndexSlot {
+    LabelRecord* record;       // none for an empty slot
+    uint32_t hash;
+};
+
+// A table of hash_size buckets. The chains hold the records of a bucket
+// in the order of definition, which the symbol list follows; only the
+// buckets that hold a record have a BucketChain, kept sorted by bucket
+// number, so a small LOCAL table costs a few bytes rather than hash_size
+// pairs of pointers. Beside them an index by name (open addressing,
+// index_mask + 1 slots) finds the first record of a name without walking
+// its chain, however few buckets there are; without an index lookups walk
+// the chains.
 struct LabelTable {
-    LabelRecord** heads;
-    LabelRecord** tails;
-    LabelRecord** index;
+    BucketChain* chains;
+    uint32_t chain_count;
+    uint32_t chain_capacity;
+    IndexSlot* index;
     uint32_t index_mask;
     uint32_t index_count;
 };

@@ -18,6 +18,8 @@ namespace {
 
 // Slots of a new table's index; it doubles whenever it is half full.
 constexpr uint32_t first_index_slots = 8;
+// Bucket chains a table makes room for at its first record.
+constexpr uint32_t first_chain_capacity = 4;
 
 // The index's hash of name[0..length), FNV-1a: unlike the byte sum of the
 // buckets it tells apart names made of the same characters.
@@ -37,12 +39,25 @@ bool has_name(const LabelRecord* record, const char* name, size_t length)
     return record->name_length == length && std::memcmp(record->name, name, length) == 0 && record->name[length] == '\0';
 }
 
-void index_place(LabelRecord** slots, uint32_t mask, LabelRecord* record)
+// A name to look up, name[0..length), with its index hash; the byte sum
+// of the buckets is taken only where a table has no index.
+struct LookupKey {
+    const char* name;
+    size_t length;
+    uint32_t hash;
+};
+
+LookupKey lookup_key(const char* name, size_t length) { return {name, length, index_hash(name, length)}; }
+
+// The slot of the first record named by key, or the empty slot where it
+// would go.
+IndexSlot* index_probe(IndexSlot* slots, uint32_t mask, const LookupKey& key)
 {
-    uint32_t i = index_hash(record->name, record->name_length) & mask;
-    while (slots[i] != nullptr)
-        i = (i + 1) & mask;
-    slots[i] = record;
+    for (uint32_t i = key.hash & mask;; i = (i + 1) & mask) {
+        IndexSlot* slot = &slots[i];
+        if (slot->record == nullptr || (slot->hash == key.hash && has_name(slot->record, key.name, key.length)))
+            return slot;
+    }
 }
 
 // Enters a new record, unless its name is there already: a lookup finds
@@ -52,27 +67,71 @@ void index_add(LabelTable* table, LabelRecord* record)
 {
     if (table->index == nullptr)
         return;
-    uint32_t mask = table->index_mask;
-    for (uint32_t i = index_hash(record->name, record->name_length) & mask; table->index[i] != nullptr; i = (i + 1) & mask)
-        if (has_name(table->index[i], record->name, record->name_length))
-            return;
-    if ((table->index_count + 1) * 2 > mask + 1) {
-        uint32_t slots = (mask + 1) * 2;
-        auto** grown = static_cast<LabelRecord**>(std::calloc(slots, sizeof(LabelRecord*)));
+    LookupKey key = lookup_key(record->name, record->name_length);
+    if (index_probe(table->index, table->index_mask, key)->record != nullptr)
+        return;
+    if ((table->index_count + 1) * 2 > table->index_mask + 1) {
+        uint32_t slots = (table->index_mask + 1) * 2;
+        auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
         if (grown == nullptr) {
             std::free(table->index);
             table->index = nullptr;
             return;
         }
-        for (uint32_t i = 0; i <= mask; ++i)
-            if (table->index[i] != nullptr)
-                index_place(grown, slots - 1, table->index[i]);
+        for (uint32_t i = 0; i <= table->index_mask; ++i) {
+            const IndexSlot& old = table->index[i];
+            if (old.record == nullptr)
+                continue;
+            uint32_t j = old.hash & (slots - 1);
+            while (grown[j].record != nullptr)
+                j = (j + 1) & (slots - 1);
+            grown[j] = old;
+        }
         std::free(table->index);
         table->index = grown;
         table->index_mask = slots - 1;
     }
-    index_place(table->index, table->index_mask, record);
+    *index_probe(table->index, table->index_mask, key) = {record, key.hash};
     ++table->index_count;
+}
+
+// The first chain of table whose bucket is not below bucket.
+BucketChain* lower_chain(const LabelTable* table, unsigned bucket)
+{
+    BucketChain* first = table->chains;
+    uint32_t count = table->chain_count;
+    while (count > 0) {
+        uint32_t half = count / 2;
+        if (first[half].bucket < bucket) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return first;
+}
+
+// The chain of bucket in table, made (empty) when it has none yet; none
+// when there is no memory for it.
+BucketChain* chain_for(LabelTable* table, unsigned bucket)
+{
+    BucketChain* chain = lower_chain(table, bucket);
+    if (chain != table->chains + table->chain_count && chain->bucket == bucket)
+        return chain;
+    size_t at = static_cast<size_t>(chain - table->chains);
+    if (table->chain_count == table->chain_capacity) {
+        uint32_t capacity = table->chain_capacity == 0 ? first_chain_capacity : table->chain_capacity * 2;
+        auto* grown = static_cast<BucketChain*>(std::realloc(table->chains, capacity * sizeof(BucketChain)));
+        if (grown == nullptr)
+            return nullptr;
+        table->chains = grown;
+        table->chain_capacity = capacity;
+    }
+    std::memmove(table->chains + at + 1, table->chains + at, (table->chain_count - at) * sizeof(BucketChain));
+    ++table->chain_count;
+    table->chains[at] = {nullptr, nullptr, bucket};
+    return &table->chains[at];
 }
 
 }  // namespace
@@ -80,28 +139,37 @@ void index_add(LabelTable* table, LabelRecord* record)
 LabelTable* new_label_table()
 {
     auto* table = static_cast<LabelTable*>(std::malloc(sizeof(LabelTable)));
-    auto** heads = static_cast<LabelRecord**>(std::calloc(static_cast<size_t>(hash_size) * 2, sizeof(LabelRecord*)));
-    auto** index = static_cast<LabelRecord**>(std::calloc(first_index_slots, sizeof(LabelRecord*)));
-    if (table == nullptr || heads == nullptr || index == nullptr) {
+    auto* index = static_cast<IndexSlot*>(std::calloc(first_index_slots, sizeof(IndexSlot)));
+    if (table == nullptr || index == nullptr) {
         std::free(table);
-        std::free(heads);
         std::free(index);
         std::printf("Out of memory\n");
         return nullptr;
     }
-    table->heads = heads;
-    table->tails = heads + hash_size;
+    table->chains = nullptr;
+    table->chain_count = 0;
+    table->chain_capacity = 0;
     table->index = index;
     table->index_mask = first_index_slots - 1;
     table->index_count = 0;
     return table;
 }
 
+LabelRecord* bucket_head(const LabelTable* table, unsigned bucket)
+{
+    const BucketChain* chain = lower_chain(table, bucket);
+    if (chain != table->chains + table->chain_count && chain->bucket == bucket)
+        return chain->head;
+    return nullptr;
+}
+
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 {
     size_t length = std::strlen(name);
     auto* record = static_cast<LabelRecord*>(std::malloc(sizeof(LabelRecord) + length));
-    if (record == nullptr) {
+    BucketChain* chain = record != nullptr ? chain_for(table, label_hash(name)) : nullptr;
+    if (chain == nullptr) {
+        std::free(record);
         std::printf("Out of memory\n");
         return nullptr;
     }
@@ -111,49 +179,26 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     record->name_length = static_cast<uint8_t>(length);
     std::memcpy(record->name, name, length + 1);
 
-    unsigned h = label_hash(name);
-    if (table->tails[h] != nullptr)
-        table->tails[h]->next = record;
+    if (chain->tail != nullptr)
+        chain->tail->next = record;
     else
-        table->heads[h] = record;
-    table->tails[h] = record;
+        chain->head = record;
+    chain->tail = record;
     index_add(table, record);
     return record;
 }
-
-// Sum of the byte values of name[0..length), the hash before the modulo.
-static unsigned byte_sum(const char* name, size_t length)
-{
-    unsigned sum = 0;
-    for (size_t i = 0; i < length; ++i)
-        sum += static_cast<unsigned char>(name[i]);
-    return sum;
-}
-
-// A name to look up, name[0..length), with its index hash; the byte sum
-// of the buckets is taken only where a table has no index.
-struct LookupKey {
-    const char* name;
-    size_t length;
-    uint32_t hash;
-};
-
-static LookupKey lookup_key(const char* name, size_t length) { return {name, length, index_hash(name, length)}; }
 
 // Looks up the first record named by key in table.
 static LabelRecord* lookup_component(LabelTable* table, const LookupKey& key)
 {
     if (table == nullptr)
         return nullptr;
-    if (table->index != nullptr) {
-        uint32_t mask = table->index_mask;
-        for (uint32_t i = key.hash & mask; table->index[i] != nullptr; i = (i + 1) & mask)
-            if (has_name(table->index[i], key.name, key.length))
-                return table->index[i];
-        return nullptr;
-    }
-    unsigned sum = byte_sum(key.name, key.length);
-    for (LabelRecord* p = table->heads[sum % static_cast<unsigned>(hash_size)]; p != nullptr; p = p->next)
+    if (table->index != nullptr)
+        return index_probe(table->index, table->index_mask, key)->record;
+    unsigned sum = 0;
+    for (size_t i = 0; i < key.length; ++i)
+        sum += static_cast<unsigned char>(key.name[i]);
+    for (LabelRecord* p = bucket_head(table, sum % static_cast<unsigned>(hash_size)); p != nullptr; p = p->next)
         if (has_name(p, key.name, key.length))
             return p;
     return nullptr;

@@ -26,8 +26,8 @@ size_t path_length;
 
 void write_table(LabelTable* table, int depth)
 {
-    for (int bucket = 0; bucket < hash_size; ++bucket) {
-        for (LabelRecord* record = table->heads[bucket]; record != nullptr; record = record->next) {
+    for (uint32_t c = 0; c < table->chain_count; ++c) {
+        for (LabelRecord* record = table->chains[c].head; record != nullptr; record = record->next) {
             write_hex_byte(listing_file, high_byte(record->value));
             write_hex_byte(listing_file, mid_byte(record->value));
             write_hex_byte(listing_file, low_byte(record->value));

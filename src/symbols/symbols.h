@@ -10,6 +10,8 @@ unsigned label_hash(const char* name);
 // A table of hash_size empty buckets; prints "Out of memory" and returns
 // none when memory is exhausted.
 LabelTable* new_label_table();
+// The first record of the chain of bucket in table; none when it is empty.
+LabelRecord* bucket_head(const LabelTable* table, unsigned bucket);
 // Appends a new record to the end of its bucket; none when out of memory.
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value);
 // The first record of that name in table, with its value; none when absent.

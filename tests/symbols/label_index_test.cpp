@@ -4,6 +4,7 @@
 // and with the single chain of -H.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -50,29 +51,39 @@ TEST_P(LabelIndex, FindsTheFirstOfEachNameAfterGrowing)
         ASSERT_NE(insert_label(table, mirror_of(i).c_str(), -i - 1), nullptr);
     }
 
-    for (int i = 0; i < count; ++i) {
-        SCOPED_TRACE(name_of(i));
-        int32_t value = 0;
-        LabelRecord* r = lookup_in_table(table, name_of(i).c_str(), value);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(value, i);
-        EXPECT_EQ(std::string(r->name), name_of(i));
-        ASSERT_NE(lookup_in_table(table, mirror_of(i).c_str(), value), nullptr);
-        EXPECT_EQ(value, -i - 1);
+    auto check_lookups = [&] {
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(name_of(i));
+            int32_t value = 0;
+            LabelRecord* r = lookup_in_table(table, name_of(i).c_str(), value);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(value, i);
+            EXPECT_EQ(std::string(r->name), name_of(i));
+            ASSERT_NE(lookup_in_table(table, mirror_of(i).c_str(), value), nullptr);
+            EXPECT_EQ(value, -i - 1);
 
-        LabelTable* where = nullptr;
-        ASSERT_EQ(find_label(name_of(i).c_str(), value, where), ErrorCode::none);
-        EXPECT_EQ(value, i);
-        EXPECT_EQ(where, table);
-        EXPECT_EQ(found_label, r);
-    }
+            LabelTable* where = nullptr;
+            ASSERT_EQ(find_label(name_of(i).c_str(), value, where), ErrorCode::none);
+            EXPECT_EQ(value, i);
+            EXPECT_EQ(where, table);
+            EXPECT_EQ(found_label, r);
+        }
 
-    int32_t value = 5;
-    for (const char* missing : {"N", "N3000", "N00", "00N", "n1", "N1 "}) {
-        SCOPED_TRACE(missing);
-        EXPECT_EQ(lookup_in_table(table, missing, value), nullptr);
-        EXPECT_EQ(value, 5);
-    }
+        int32_t value = 5;
+        for (const char* missing : {"N", "N3000", "N00", "00N", "n1", "N1 "}) {
+            SCOPED_TRACE(missing);
+            EXPECT_EQ(lookup_in_table(table, missing, value), nullptr);
+            EXPECT_EQ(value, 5);
+        }
+    };
+    check_lookups();
+
+    // A table whose index could not grow has given it up; the walk of the
+    // chains must find the same records.
+    std::free(table->index);
+    table->index = nullptr;
+    SCOPED_TRACE("without the index");
+    check_lookups();
 }
 
 TEST_P(LabelIndex, ChainsStayInDefinitionOrder)
@@ -87,13 +98,17 @@ TEST_P(LabelIndex, ChainsStayInDefinitionOrder)
     std::vector<std::string> seen;
     for (int b = 0; b < hash_size; ++b) {
         int last = -1;
-        for (LabelRecord* p = table->heads[b]; p != nullptr; p = p->next) {
+        for (LabelRecord* p = bucket_head(table, b); p != nullptr; p = p->next) {
             EXPECT_GT(p->value, last);
             last = p->value;
             seen.push_back(p->name);
         }
     }
     EXPECT_EQ(seen.size(), defined.size());
+    // The symbol list walks the chains in the order they are kept, which
+    // must be that of their bucket numbers.
+    for (uint32_t c = 1; c < table->chain_count; ++c)
+        EXPECT_LT(table->chains[c - 1].bucket, table->chains[c].bucket);
     if (hash_size == 1) {
         EXPECT_EQ(seen, defined);
     }

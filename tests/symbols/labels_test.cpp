@@ -252,7 +252,7 @@ TEST_P(Labels, ChainsKeepDefinitionOrder)
     EXPECT_EQ(second->child, nullptr);
 
     // OR and RO share a bucket in both sizes, in the order they were defined.
-    LabelRecord* chain = root_table->heads[label_hash("OR")];
+    LabelRecord* chain = bucket_head(root_table, label_hash("OR"));
     while (chain != nullptr && std::strcmp(chain->name, "OR") != 0)
         chain = chain->next;
     ASSERT_NE(chain, nullptr);
@@ -263,7 +263,7 @@ TEST_P(Labels, ChainsKeepDefinitionOrder)
         return;
     // With one bucket the root table is one chain in definition order.
     const char* order[] = {"X", "BLK", "P", "ABCDEFGHIJKLMNOP", "OR", "RO", "DUP", "DUP"};
-    LabelRecord* p = root_table->heads[0];
+    LabelRecord* p = bucket_head(root_table, 0);
     for (const char* name : order) {
         ASSERT_NE(p, nullptr);
         EXPECT_STREQ(p->name, name);
@@ -328,7 +328,7 @@ TEST_P(Labels, RootLabelIsBlockOneWithAnEmptyName)
     LabelTable* table = nullptr;
     EXPECT_EQ(find_label("", value, table), ErrorCode::label_not_found);
     for (int b = 0; b < hash_size; ++b)
-        for (LabelRecord* p = root_table->heads[b]; p != nullptr; p = p->next)
+        for (LabelRecord* p = bucket_head(root_table, b); p != nullptr; p = p->next)
             EXPECT_NE(p, root_label);
 }
 
