@@ -77,9 +77,9 @@ struct LabelTable;
 
 // One label. Allocated to the length of its name, never freed.
 struct LabelRecord {
-    int32_t value;
     LabelTable* child;       // the table of the LOCAL block it opened, or none
     LabelRecord* next;       // next record of the same bucket, definition order
+    int32_t value;
     uint8_t name_length;
     char name[1];            // name_length characters and a terminator
 };

@@ -1,5 +1,6 @@
 // Label tables: a tree of hash tables, one for the root level and one for
 // each label that opened a LOCAL block, and the qualified lookup.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,10 +17,40 @@ unsigned label_hash(const char* name)
 
 namespace {
 
-// Slots of a new table's index; it doubles whenever it is half full.
-constexpr uint32_t first_index_slots = 8;
+// Records, tables and bucket chains are never freed, so they are cut from
+// chunks of the heap one after another: no allocation call or header per
+// label, and the labels of a block lie side by side.
+constexpr size_t arena_chunk_size = 16 * 1024;
+char* arena_next = nullptr;
+size_t arena_left = 0;
+
+// size bytes aligned for the pointers in a record, or none when the heap
+// is exhausted.
+void* arena_take(size_t size)
+{
+    constexpr size_t align = alignof(void*);
+    size = (size + align - 1) & ~(align - 1);
+    if (size > arena_left) {
+        size_t chunk = size > arena_chunk_size ? size : arena_chunk_size;
+        auto* fresh = static_cast<char*>(std::malloc(chunk));
+        if (fresh == nullptr)
+            return nullptr;
+        arena_next = fresh;
+        arena_left = chunk;
+    }
+    void* taken = arena_next;
+    arena_next += size;
+    arena_left -= size;
+    return taken;
+}
+
+// Slots of a new table's index; it doubles whenever it is half full. The
+// first index of a table is cut from the arena (most LOCAL tables never
+// outgrow it); a grown one comes from the heap, which takes it back when
+// it grows again and hands its block to the next table that grows.
+constexpr uint32_t first_index_slots = 4;
 // Bucket chains a table makes room for at its first record.
-constexpr uint32_t first_chain_capacity = 4;
+constexpr uint32_t first_chain_capacity = 2;
 
 // The index's hash of name[0..length), FNV-1a: unlike the byte sum of the
 // buckets it tells apart names made of the same characters.
@@ -60,6 +91,26 @@ IndexSlot* index_probe(IndexSlot* slots, uint32_t mask, const LookupKey& key)
     }
 }
 
+// An empty index of slots slots, or none when memory is exhausted.
+IndexSlot* new_index(uint32_t slots)
+{
+    if (slots > first_index_slots)
+        return static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
+    auto* index = static_cast<IndexSlot*>(arena_take(slots * sizeof(IndexSlot)));
+    if (index != nullptr)
+        std::memset(index, 0, slots * sizeof(IndexSlot));
+    return index;
+}
+
+// Gives up the index of table; the heap takes it back unless it lies in
+// the arena.
+void release_index(LabelTable* table)
+{
+    if (table->index_mask + 1 > first_index_slots)
+        std::free(table->index);
+    table->index = nullptr;
+}
+
 // Enters a new record, unless its name is there already: a lookup finds
 // the first record of a name, as the walk of its chain does. When the
 // index cannot grow it is given up, and lookups walk the chains.
@@ -72,10 +123,9 @@ void index_add(LabelTable* table, LabelRecord* record)
         return;
     if ((table->index_count + 1) * 2 > table->index_mask + 1) {
         uint32_t slots = (table->index_mask + 1) * 2;
-        auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
+        IndexSlot* grown = new_index(slots);
         if (grown == nullptr) {
-            std::free(table->index);
-            table->index = nullptr;
+            release_index(table);
             return;
         }
         for (uint32_t i = 0; i <= table->index_mask; ++i) {
@@ -87,7 +137,7 @@ void index_add(LabelTable* table, LabelRecord* record)
                 j = (j + 1) & (slots - 1);
             grown[j] = old;
         }
-        std::free(table->index);
+        release_index(table);
         table->index = grown;
         table->index_mask = slots - 1;
     }
@@ -121,10 +171,15 @@ BucketChain* chain_for(LabelTable* table, unsigned bucket)
         return chain;
     size_t at = static_cast<size_t>(chain - table->chains);
     if (table->chain_count == table->chain_capacity) {
+        // The chains move to a block twice the size; the old one stays
+        // behind in the arena (the blocks of a table add up to less than
+        // twice its last one).
         uint32_t capacity = table->chain_capacity == 0 ? first_chain_capacity : table->chain_capacity * 2;
-        auto* grown = static_cast<BucketChain*>(std::realloc(table->chains, capacity * sizeof(BucketChain)));
+        auto* grown = static_cast<BucketChain*>(arena_take(capacity * sizeof(BucketChain)));
         if (grown == nullptr)
             return nullptr;
+        if (table->chain_count > 0)
+            std::memcpy(grown, table->chains, table->chain_count * sizeof(BucketChain));
         table->chains = grown;
         table->chain_capacity = capacity;
     }
@@ -138,11 +193,9 @@ BucketChain* chain_for(LabelTable* table, unsigned bucket)
 
 LabelTable* new_label_table()
 {
-    auto* table = static_cast<LabelTable*>(std::malloc(sizeof(LabelTable)));
-    auto* index = static_cast<IndexSlot*>(std::calloc(first_index_slots, sizeof(IndexSlot)));
-    if (table == nullptr || index == nullptr) {
-        std::free(table);
-        std::free(index);
+    auto* table = static_cast<LabelTable*>(arena_take(sizeof(LabelTable)));
+    IndexSlot* index = table != nullptr ? new_index(first_index_slots) : nullptr;
+    if (index == nullptr) {
         std::printf("Out of memory\n");
         return nullptr;
     }
@@ -166,10 +219,9 @@ LabelRecord* bucket_head(const LabelTable* table, unsigned bucket)
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 {
     size_t length = std::strlen(name);
-    auto* record = static_cast<LabelRecord*>(std::malloc(sizeof(LabelRecord) + length));
-    BucketChain* chain = record != nullptr ? chain_for(table, label_hash(name)) : nullptr;
-    if (chain == nullptr) {
-        std::free(record);
+    BucketChain* chain = chain_for(table, label_hash(name));
+    auto* record = chain != nullptr ? static_cast<LabelRecord*>(arena_take(offsetof(LabelRecord, name) + length + 1)) : nullptr;
+    if (record == nullptr) {
         std::printf("Out of memory\n");
         return nullptr;
     }

@@ -81,6 +81,8 @@ protected:
 
 TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
 {
+    // Far more records than one chunk of the label arena holds.
+    static constexpr int give_up_after = 1000000;
     struct Case {
         const char* what;
         void (*action)();
@@ -88,12 +90,25 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     };
     const Case cases[] = {
         {"root label table", [] { create_root_label(); }, "^Out of memory\n$"},
-        {"label record", [] { define_label("SIXTEEN_CHARS_AB", 0); },
+        // Labels and tables are cut from chunks of the heap, so the first
+        // few may still fit in the chunk at hand: more are made until one
+        // needs a chunk the heap cannot give.
+        {"label record",
+         [] {
+             for (int i = 0; i < give_up_after; ++i)
+                 define_label("SIXTEEN_CHARS_AB", 0);
+         },
          "^Out of memory\nCannot make label\\(SIXTEEN_CHARS_AB\\)\n$"},
         {"table of a LOCAL block",
          [] {
-             label_on_line = 1;
-             do_local();
+             LabelRecord* owner = cur_label;
+             for (int i = 0; i < give_up_after; ++i) {
+                 owner->child = nullptr;
+                 cur_label = owner;
+                 local_level = 1;
+                 label_on_line = 1;
+                 do_local();
+             }
          },
          "^Out of memory\nCannot create local block\\(BLK\\)\n$"},
         {"macro record",
@@ -116,6 +131,7 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
             {
                 exhaust_memory();
                 c.action();
+                std::exit(0);   // the memory never ran out
             },
             ::testing::ExitedWithCode(1), c.message);
     }
