@@ -18,36 +18,46 @@ constexpr const char path_separator[] = " ! ";
 constexpr size_t separator_length = sizeof path_separator - 1;
 // A record's name length is held in 8 bits, so every name fits.
 constexpr size_t max_name_length = 255;
-constexpr size_t path_capacity = max_path_names * (max_name_length + separator_length) + 1;
+constexpr size_t path_capacity = max_path_names * (max_name_length + separator_length);
 
-// "SUB1 ! INNER ! " while the walk is inside block INNER of SUB1.
-char path[path_capacity];
+// One symbol line is put together in symbol_line and written in one call:
+// "VVVVVV : ", then the path of the enclosing blocks ("SUB1 ! INNER ! "
+// while the walk is inside block INNER of SUB1), the name and the line end.
+constexpr size_t value_field = 9;
+char symbol_line[value_field + path_capacity + max_name_length + 1];
 size_t path_length;
+
+const char hex_digits[] = "0123456789ABCDEF";
+
+void write_symbol_line(const LabelRecord* record)
+{
+    const uint8_t bytes[3] = {high_byte(record->value), mid_byte(record->value), low_byte(record->value)};
+    for (int i = 0; i < 3; ++i) {
+        symbol_line[2 * i] = hex_digits[bytes[i] >> 4];
+        symbol_line[2 * i + 1] = hex_digits[bytes[i] & 0xF];
+    }
+    size_t n = value_field + path_length;
+    std::memcpy(symbol_line + n, record->name, record->name_length);
+    n += record->name_length;
+    symbol_line[n++] = '\n';
+    fwrite_unlocked(symbol_line, 1, n, listing_file);
+    check_listing_io();
+}
 
 void write_table(LabelTable* table, int depth)
 {
     for (uint32_t c = 0; c < table->chain_count; ++c) {
         for (LabelRecord* record = table->chains[c].head; record != nullptr; record = record->next) {
-            write_hex_byte(listing_file, high_byte(record->value));
-            write_hex_byte(listing_file, mid_byte(record->value));
-            write_hex_byte(listing_file, low_byte(record->value));
-            std::fputs(" : ", listing_file);
-            std::fputs(path, listing_file);
-            std::fputs(record->name, listing_file);
-            std::putc('\n', listing_file);
-            check_listing_io();
-
+            write_symbol_line(record);
             if (record->child == nullptr || depth >= max_path_names)
                 continue;
             size_t saved = path_length;
-            std::memcpy(path + path_length, record->name, record->name_length);
-            path_length += record->name_length;
-            std::memcpy(path + path_length, path_separator, separator_length);
-            path_length += separator_length;
-            path[path_length] = '\0';
+            char* end = symbol_line + value_field + path_length;
+            std::memcpy(end, record->name, record->name_length);
+            std::memcpy(end + record->name_length, path_separator, separator_length);
+            path_length += record->name_length + separator_length;
             write_table(record->child, depth + 1);
             path_length = saved;
-            path[path_length] = '\0';
         }
     }
 }
@@ -56,8 +66,8 @@ void write_table(LabelTable* table, int depth)
 
 void write_symbol_list(LabelTable* table)
 {
+    std::memcpy(symbol_line, "000000 : ", value_field);
     path_length = 0;
-    path[0] = '\0';
     if (table != nullptr)
         write_table(table, 0);
 }
