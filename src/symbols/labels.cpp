@@ -54,12 +54,15 @@ constexpr uint32_t first_chain_capacity = 2;
 
 // The index's hash of name[0..length), FNV-1a: unlike the byte sum of the
 // buckets it tells apart names made of the same characters.
+constexpr uint32_t fnv_offset_basis = 2166136261u;
+constexpr uint32_t fnv_prime = 16777619u;
+
 uint32_t index_hash(const char* name, size_t length)
 {
-    uint32_t h = 2166136261u;
+    uint32_t h = fnv_offset_basis;
     for (size_t i = 0; i < length; ++i) {
         h ^= static_cast<unsigned char>(name[i]);
-        h *= 16777619u;
+        h *= fnv_prime;
     }
     return h;
 }
@@ -274,13 +277,17 @@ void define_label(const char* name, int32_t value)
     cur_label = record;
 }
 
-// The characters of text before its first '!' or its end.
-static size_t component_length(const char* text)
+// The key of the characters of text before its first '!' or its end,
+// hashed in the same scan that finds their end.
+static LookupKey component_key(const char* text)
 {
+    uint32_t h = fnv_offset_basis;
     size_t n = 0;
-    while (text[n] != '\0' && text[n] != '!')
-        ++n;
-    return n;
+    for (; text[n] != '\0' && text[n] != '!'; ++n) {
+        h ^= static_cast<unsigned char>(text[n]);
+        h *= fnv_prime;
+    }
+    return {text, n, h};
 }
 
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
@@ -318,7 +325,8 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     if (format_error)
         return ErrorCode::label_format;
     // The first component, up to a '!' or the end, in one scan.
-    size_t length = component_length(p);
+    LookupKey key = component_key(p);
+    size_t length = key.length;
     const char* bang = p[length] == '!' ? p + length : nullptr;
     if (bang != nullptr)
         qualified = true;
@@ -329,7 +337,6 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
         // Unqualified, so the name has no '!': the component is all of it.
         if (length > static_cast<size_t>(max_label_length))
             return ErrorCode::label_not_found;
-        LookupKey key = lookup_key(p, length);
         for (int l = local_level; l >= 1; --l) {
             LabelTable* t = block_stack[l]->child;
             if (LabelRecord* record = lookup_component(t, key); record != nullptr) {
@@ -348,7 +355,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     for (;;) {
         LabelRecord* record = nullptr;
         if (length <= static_cast<size_t>(max_label_length))
-            record = lookup_component(search, lookup_key(p, length));
+            record = lookup_component(search, key);
         if (record == nullptr)
             return ErrorCode::label_not_found;
         if (bang == nullptr || bang[1] == '\0') {
@@ -361,7 +368,8 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
             return ErrorCode::label_not_found;
         search = record->child;
         p = bang + 1;
-        length = component_length(p);
+        key = component_key(p);
+        length = key.length;
         bang = p[length] == '!' ? p + length : nullptr;
     }
 }
