@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "source/source.h"
 
@@ -40,48 +41,46 @@ void init_char_tables()
 
 namespace {
 
-// What a character means to the field scanners.
-enum FieldChar : uint8_t { plain, field_end, quote, lower };
+// What the field scanners copy for each character: the character itself,
+// a..z in upper case in the upper-case table, and 0 for the characters
+// that need a decision: the field ends ',', ';', the end marker and NUL,
+// and the quote that opens a quoted run.
+struct FieldCopy {
+    char of[256];
+};
 
-constexpr auto make_field_chars()
+constexpr FieldCopy make_field_copy(bool upper)
 {
-    struct Table {
-        FieldChar of[256];
-    } t{};
-    t.of[static_cast<unsigned char>(',')] = field_end;
-    t.of[static_cast<unsigned char>(';')] = field_end;
-    t.of[static_cast<unsigned char>(end_marker)] = field_end;
-    t.of[0] = field_end;
-    t.of[static_cast<unsigned char>('\'')] = quote;
-    for (int c = 'a'; c <= 'z'; ++c)
-        t.of[c] = lower;
+    FieldCopy t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<char>(upper && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char c : {',', ';', end_marker, '\'', '\0'})
+        t.of[static_cast<unsigned char>(c)] = 0;
     return t;
 }
-constexpr auto field_chars = make_field_chars();
+constexpr FieldCopy field_copy_upper = make_field_copy(true);
+constexpr FieldCopy field_copy_plain = make_field_copy(false);
+static_assert(field_copy_upper.of['q'] == 'Q' && field_copy_plain.of['q'] == 'q' && field_copy_upper.of['\''] == 0);
 
 }  // namespace
 
 template <bool upper, bool trimmed = false>
 static size_t scan_field(int& col, char* out)
 {
+    const FieldCopy& copy = upper ? field_copy_upper : field_copy_plain;
     const char* p = line + (col - 1);
     if (trimmed)
         while (*p == ' ' || *p == '\t')
             ++p;
     char* o = out;
     for (;;) {
-        char c = *p;
-        FieldChar k = field_chars.of[static_cast<unsigned char>(c)];
-        if (k == plain || (k == lower && !upper)) {
+        char c = copy.of[static_cast<unsigned char>(*p)];
+        if (c != 0) {
             *o++ = c;
             ++p;
-        } else if (k == lower) {
-            *o++ = static_cast<char>(c - 'a' + 'A');
-            ++p;
-        } else if (k == quote) {
+        } else if (*p == '\'') {
             // A quoted run keeps its case and its commas and semicolons.
-            *o++ = c;
-            ++p;
+            *o++ = *p++;
             while (*p != '\'' && *p != end_marker && *p != '\0')
                 *o++ = *p++;
             if (*p != '\'') {
@@ -89,8 +88,7 @@ static size_t scan_field(int& col, char* out)
                 *o++ = end_marker;
                 break;
             }
-            *o++ = '\'';
-            ++p;
+            *o++ = *p++;
         } else {
             break;
         }
