@@ -221,7 +221,9 @@ int read_source_piece(SourceFile* file, char* buf)
     if (file->buffer == nullptr) {
         // Without room for a buffer the file is read as it stands; nothing
         // has been read ahead yet, so either way gives the same pieces.
-        file->buffer = static_cast<char*>(std::malloc(source_buffer_size));
+        // The byte after the buffer is room for the NUL that bounds the
+        // scan of take_whole_line.
+        file->buffer = static_cast<char*>(std::malloc(source_buffer_size + 1));
         if (file->buffer == nullptr)
             return read_piece(file->file, buf);
         file->buffer_start = file->buffer_end = 0;
@@ -248,4 +250,48 @@ void strip_line_end(char* buf, int len)
 {
     if (len > 0 && buf[len - 1] == '\n')
         buf[len - 1] = '\0';
+}
+
+namespace {
+
+// The common case of read_source_text: a line feed within the next piece
+// of the buffer, and no NUL before it. Puts the line's text into buf,
+// followed by two NULs, sets text_length and returns true; returns false,
+// having taken nothing, in every other case.
+bool take_whole_line(SourceFile* file, char* buf, int& text_length)
+{
+    if (file->buffer == nullptr || file->buffer_end - file->buffer_start < piece_window)
+        return false;
+    char* text = file->buffer + file->buffer_start;
+    // One scan finds the line feed or a NUL, whichever comes first; a NUL
+    // after the window bounds it.
+    char kept = text[piece_window];
+    text[piece_window] = '\0';
+    const char* stop = strchrnul(text, '\n');
+    text[piece_window] = kept;
+    size_t feed = static_cast<size_t>(stop - text);
+    if (*stop != '\n' || feed >= static_cast<size_t>(max_line_length))
+        return false;
+    // A carriage return before the line feed is part of the line end.
+    size_t length = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
+    std::memcpy(buf, text, length);
+    buf[length] = '\0';
+    buf[length + 1] = '\0';
+    file->buffer_start += feed + 1;
+    text_length = static_cast<int>(length);
+    return true;
+}
+
+}  // namespace
+
+int read_source_text(SourceFile* file, char* buf)
+{
+    int text_length = 0;
+    if (take_whole_line(file, buf, text_length))
+        return text_length;
+    int length = read_source_piece(file, buf);
+    if (length < 0)
+        return -1;
+    strip_line_end(buf, length);
+    return static_cast<int>(std::strlen(buf));
 }
