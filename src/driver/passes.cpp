@@ -189,7 +189,7 @@ void start_pass()
 // expansion, is skipped: counted when it comes from the file, never
 // listed. A code the expansion feed set for a skipped line stays for the
 // line that is taken instead.
-static size_t read_line_text()
+static inline size_t read_line_text()
 {
     for (;;) {
         if (macro_expanding && macro_feed_line()) {
