@@ -256,8 +256,9 @@ namespace {
 
 // The common case of read_source_text: a line feed within the next piece
 // of the buffer, and no NUL before it. Puts the line's text into buf,
-// followed by two NULs, sets text_length and returns true; returns false,
-// having taken nothing, in every other case.
+// followed by the two NULs that the piece's line feed and terminator
+// become, sets text_length and returns true; returns false, having taken
+// nothing, in every other case.
 bool take_whole_line(SourceFile* file, char* buf, int& text_length)
 {
     if (file->buffer == nullptr || file->buffer_end - file->buffer_start < piece_window)
