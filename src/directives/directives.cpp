@@ -41,10 +41,10 @@ bool ended_at_comma() { return line[col - 1] == ','; }
 [[nodiscard]] ErrorCode read_single_value(int32_t& value)
 {
     char field[line_buffer_size];
-    next_field_upper(col, field);
+    size_t length = next_field_upper_trimmed(col, field);
     if (ended_at_comma())
         return ErrorCode::bad_separator;
-    return evaluate(field, value);
+    return evaluate_field(field, length, value);
 }
 
 // The generated name of an unnamed block, "n%05X" of the counter: a
@@ -60,11 +60,12 @@ void block_name(unsigned counter, char* name)
     name[6] = '\0';
 }
 
-// Reads the next operand field in upper case into field and evaluates it.
+// Reads the next operand field in upper case into field (at least
+// line_buffer_size characters) and evaluates it.
 [[nodiscard]] ErrorCode read_value(char* field, int32_t& value)
 {
-    next_field_upper(col, field);
-    return evaluate(field, value);
+    size_t length = next_field_upper_trimmed(col, field);
+    return evaluate_field(field, length, value);
 }
 
 // Emits the string element s, which starts with its opening quote. A
@@ -291,12 +292,12 @@ void do_ds()
     }
     if (ended_at_comma()) {
         ++col;
-        next_field_upper(col, field);
+        size_t length = next_field_upper_trimmed(col, field);
         if (ended_at_comma()) {
             line_err = ErrorCode::bad_separator;
             return;
         }
-        if (ErrorCode e = evaluate(field, fill); e != ErrorCode::none) {
+        if (ErrorCode e = evaluate_field(field, length, fill); e != ErrorCode::none) {
             line_err = e;
             return;
         }

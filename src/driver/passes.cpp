@@ -184,10 +184,12 @@ void start_pass()
     macro_expanding = 0;
 }
 
-// An empty line, from the file or from an expansion, is skipped: counted
-// when it comes from the file, never listed. A code the expansion feed set
-// for a skipped line stays for the line that is taken instead.
-void read_source_line()
+// Fills line with the next line of the pass and returns the length of its
+// text up to its first NUL. An empty line, from the file or from an
+// expansion, is skipped: counted when it comes from the file, never
+// listed. A code the expansion feed set for a skipped line stays for the
+// line that is taken instead.
+static inline size_t read_line_text()
 {
     for (;;) {
         if (macro_expanding && macro_feed_line()) {
@@ -195,23 +197,24 @@ void read_source_line()
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
             if (line[0] != '\0' || line_err != ErrorCode::none)
-                return;
+                return std::strlen(line);
             continue;
         }
-        int length = read_source_piece(cur_file, line);
+        int length = read_source_text(cur_file, line);
         ++cur_file->line_count;
         ++total_lines;
         if (length < 0) {
             line[0] = '\0';
             line_err = ErrorCode::eof_before_end;
             end_reached = 1;
-            return;
+            return 0;
         }
-        strip_line_end(line, length);
-        if (line[0] != '\0')
-            return;
+        if (length > 0)
+            return static_cast<size_t>(length);
     }
 }
+
+void read_source_line() { read_line_text(); }
 
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
@@ -302,12 +305,11 @@ void run_passes()
         start_pass();
         do {
             line_err = ErrorCode::none;
-            read_source_line();
-            if (opt_C)
-                std::printf("    %ld\r", total_lines);
             // The end marker stops every scanner; a NUL inside the line
             // ends what they see of it, and what the listing shows.
-            size_t length = std::strlen(line);
+            size_t length = read_line_text();
+            if (opt_C)
+                std::printf("    %ld\r", total_lines);
             if (length > static_cast<size_t>(max_line_length))
                 length = max_line_length;
             // Only the listing shows the copy, and only the code pass lists.
@@ -324,7 +326,9 @@ void run_passes()
                 process_line();
             list_flush_line();
             list_comment_mode = 0;
-            report_line_error();
+            // Most lines have nothing to report.
+            if (line_err != ErrorCode::none)
+                report_line_error();
         } while (!end_reached);
 
         std::printf("    %ld line(s)\n", total_lines);

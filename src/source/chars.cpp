@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "source/source.h"
 
@@ -40,48 +41,46 @@ void init_char_tables()
 
 namespace {
 
-// What a character means to the field scanners.
-enum FieldChar : uint8_t { plain, field_end, quote, lower };
+// What the field scanners copy for each character: the character itself,
+// a..z in upper case in the upper-case table, and 0 for the characters
+// that need a decision: the field ends ',', ';', the end marker and NUL,
+// and the quote that opens a quoted run.
+struct FieldCopy {
+    char of[256];
+};
 
-constexpr auto make_field_chars()
+constexpr FieldCopy make_field_copy(bool upper)
 {
-    struct Table {
-        FieldChar of[256];
-    } t{};
-    t.of[static_cast<unsigned char>(',')] = field_end;
-    t.of[static_cast<unsigned char>(';')] = field_end;
-    t.of[static_cast<unsigned char>(end_marker)] = field_end;
-    t.of[0] = field_end;
-    t.of[static_cast<unsigned char>('\'')] = quote;
-    for (int c = 'a'; c <= 'z'; ++c)
-        t.of[c] = lower;
+    FieldCopy t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<char>(upper && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    for (char c : {',', ';', end_marker, '\'', '\0'})
+        t.of[static_cast<unsigned char>(c)] = 0;
     return t;
 }
-constexpr auto field_chars = make_field_chars();
+constexpr FieldCopy field_copy_upper = make_field_copy(true);
+constexpr FieldCopy field_copy_plain = make_field_copy(false);
+static_assert(field_copy_upper.of['q'] == 'Q' && field_copy_plain.of['q'] == 'q' && field_copy_upper.of['\''] == 0);
 
 }  // namespace
 
 template <bool upper, bool trimmed = false>
 static size_t scan_field(int& col, char* out)
 {
+    const FieldCopy& copy = upper ? field_copy_upper : field_copy_plain;
     const char* p = line + (col - 1);
     if (trimmed)
         while (*p == ' ' || *p == '\t')
             ++p;
     char* o = out;
     for (;;) {
-        char c = *p;
-        FieldChar k = field_chars.of[static_cast<unsigned char>(c)];
-        if (k == plain || (k == lower && !upper)) {
+        char c = copy.of[static_cast<unsigned char>(*p)];
+        if (c != 0) {
             *o++ = c;
             ++p;
-        } else if (k == lower) {
-            *o++ = static_cast<char>(c - 'a' + 'A');
-            ++p;
-        } else if (k == quote) {
+        } else if (*p == '\'') {
             // A quoted run keeps its case and its commas and semicolons.
-            *o++ = c;
-            ++p;
+            *o++ = *p++;
             while (*p != '\'' && *p != end_marker && *p != '\0')
                 *o++ = *p++;
             if (*p != '\'') {
@@ -89,8 +88,7 @@ static size_t scan_field(int& col, char* out)
                 *o++ = end_marker;
                 break;
             }
-            *o++ = '\'';
-            ++p;
+            *o++ = *p++;
         } else {
             break;
         }
@@ -223,7 +221,9 @@ int read_source_piece(SourceFile* file, char* buf)
     if (file->buffer == nullptr) {
         // Without room for a buffer the file is read as it stands; nothing
         // has been read ahead yet, so either way gives the same pieces.
-        file->buffer = static_cast<char*>(std::malloc(source_buffer_size));
+        // The byte after the buffer is room for the NUL that bounds the
+        // scan of take_whole_line.
+        file->buffer = static_cast<char*>(std::malloc(source_buffer_size + 1));
         if (file->buffer == nullptr)
             return read_piece(file->file, buf);
         file->buffer_start = file->buffer_end = 0;
@@ -250,4 +250,49 @@ void strip_line_end(char* buf, int len)
 {
     if (len > 0 && buf[len - 1] == '\n')
         buf[len - 1] = '\0';
+}
+
+namespace {
+
+// The common case of read_source_text: a line feed within the next piece
+// of the buffer, and no NUL before it. Puts the line's text into buf,
+// followed by the two NULs that the piece's line feed and terminator
+// become, sets text_length and returns true; returns false, having taken
+// nothing, in every other case.
+bool take_whole_line(SourceFile* file, char* buf, int& text_length)
+{
+    if (file->buffer == nullptr || file->buffer_end - file->buffer_start < piece_window)
+        return false;
+    char* text = file->buffer + file->buffer_start;
+    // One scan finds the line feed or a NUL, whichever comes first; a NUL
+    // after the window bounds it.
+    char kept = text[piece_window];
+    text[piece_window] = '\0';
+    const char* stop = strchrnul(text, '\n');
+    text[piece_window] = kept;
+    size_t feed = static_cast<size_t>(stop - text);
+    if (*stop != '\n' || feed >= static_cast<size_t>(max_line_length))
+        return false;
+    // A carriage return before the line feed is part of the line end.
+    size_t length = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
+    std::memcpy(buf, text, length);
+    buf[length] = '\0';
+    buf[length + 1] = '\0';
+    file->buffer_start += feed + 1;
+    text_length = static_cast<int>(length);
+    return true;
+}
+
+}  // namespace
+
+int read_source_text(SourceFile* file, char* buf)
+{
+    int text_length = 0;
+    if (take_whole_line(file, buf, text_length))
+        return text_length;
+    int length = read_source_piece(file, buf);
+    if (length < 0)
+        return -1;
+    strip_line_end(buf, length);
+    return static_cast<int>(std::strlen(buf));
 }

@@ -1,4 +1,6 @@
-// The keyword table: 256 buckets by byte sum, each chain ended by a sentinel.
+// The keyword table: 256 buckets by byte sum, each chain ended by a
+// sentinel, and beside it an index that keyword_id reads.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +27,92 @@ static unsigned keyword_hash(const char* name)
     return sum % 256;
 }
 
+namespace {
+
+// A name of up to 9 characters packed into two words, its first eight
+// bytes in low (the first byte lowest) and the ninth in high; the bytes
+// after its end are 0. Two names are equal exactly when their keys are.
+struct KeywordKey {
+    uint64_t low;
+    uint8_t high;
+};
+
+// An entry holds a name of at most 9 characters, which a key fits.
+static_assert(sizeof(KeywordEntry::name) == 10);
+
+// Packs name into key; false when it is longer than any entry's name can
+// be, so that it is no keyword.
+bool pack_name(const char* name, KeywordKey& key)
+{
+    key = {0, 0};
+    for (int i = 0; i < 8; ++i) {
+        if (name[i] == '\0')
+            return true;
+        key.low |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    }
+    key.high = static_cast<unsigned char>(name[8]);
+    return key.high == 0 || name[9] == '\0';
+}
+
+// The index: open addressing with linear probing over the packed names,
+// so that a lookup reads the name once and compares whole keys. A slot
+// with id -1 is empty. It is kept at most three quarters full; a table
+// that grows past that (only tests add names) is searched by its chains.
+struct IndexSlot {
+    uint64_t low;
+    uint8_t high;
+    int16_t id;
+};
+constexpr unsigned index_size = 256;
+constexpr unsigned index_limit = index_size / 4 * 3;
+IndexSlot keyword_index[index_size];
+unsigned index_count;
+bool index_usable;
+
+unsigned index_hash(const KeywordKey& key)
+{
+    return static_cast<unsigned>(((key.low + key.high) * 0x9E3779B97F4A7C15u) >> 56) % index_size;
+}
+
+void clear_index()
+{
+    for (IndexSlot& slot : keyword_index)
+        slot = {0, 0, -1};
+    index_count = 0;
+    index_usable = true;
+}
+
+// Enters name with id; a name entered again takes the new id, as the
+// chains find the entry added last.
+void index_keyword(const char* name, int id)
+{
+    KeywordKey key;
+    if (!index_usable)
+        return;
+    // An id that reads as -1 (or any negative number) would mark its slot
+    // as empty.
+    if (static_cast<int16_t>(id) < 0 || !pack_name(name, key)) {
+        index_usable = false;
+        return;
+    }
+    unsigned h = index_hash(key);
+    while (keyword_index[h].id >= 0) {
+        if (keyword_index[h].low == key.low && keyword_index[h].high == key.high) {
+            keyword_index[h].id = static_cast<int16_t>(id);
+            return;
+        }
+        h = (h + 1) % index_size;
+    }
+    if (index_count == index_limit) {
+        index_usable = false;
+        return;
+    }
+    keyword_index[h] = {key.low, key.high, static_cast<int16_t>(id)};
+    ++index_count;
+}
+
+}  // namespace
+
 static KeywordEntry* new_entry()
 {
     auto* entry = static_cast<KeywordEntry*>(std::calloc(1, sizeof(KeywordEntry)));
@@ -39,6 +127,7 @@ void init_keyword_table()
         head = new_entry();
         head->id = -1;
     }
+    clear_index();
 }
 
 void add_keyword(const char* name, int id)
@@ -49,6 +138,7 @@ void add_keyword(const char* name, int id)
     unsigned h = keyword_hash(entry->name);
     entry->next = keyword_table[h];
     keyword_table[h] = entry;
+    index_keyword(entry->name, id);
 }
 
 void register_keywords()
@@ -69,6 +159,15 @@ static bool same_name(const char* a, const char* b)
 
 int keyword_id(const char* name)
 {
+    if (index_usable) {
+        KeywordKey key;
+        if (!pack_name(name, key))
+            return -1;
+        for (unsigned h = index_hash(key); keyword_index[h].id >= 0; h = (h + 1) % index_size)
+            if (keyword_index[h].low == key.low && keyword_index[h].high == key.high)
+                return keyword_index[h].id;
+        return -1;
+    }
     for (const KeywordEntry* p = keyword_table[keyword_hash(name)]; p->next != nullptr; p = p->next)
         if (same_name(p->name, name))
             return p->id;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,94 @@ TEST(SourceReader, PiecesAcrossTheRefill)
             std::string("N\0L\n", 4),     "\n",                  "\n", "END\r",
         };
         ASSERT_GE(expected.size(), want.size());
+        std::vector<std::string> last(expected.end() - static_cast<long>(want.size()), expected.end());
+        EXPECT_EQ(last, want);
+    }
+}
+
+// The texts the line loop reads: each piece without its line feed, up to
+// its first NUL; an empty text for a piece that is only the line end.
+std::vector<std::string> line_texts(const std::string& bytes)
+{
+    SourceFile source{};
+    source.file = file_of(bytes);
+    std::vector<std::string> texts;
+    char buf[line_buffer_size];
+    for (int n; (n = read_source_text(&source, buf)) >= 0;) {
+        EXPECT_LE(n, max_line_length);
+        EXPECT_EQ(buf[n], '\0');
+        texts.emplace_back(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(read_source_text(&source, buf), -1);
+    std::fclose(source.file);
+    std::free(source.buffer);
+    return texts;
+}
+
+// Each case once as the whole file and once between more lines, so that
+// its lines are read both near the end of the file and with a full piece
+// of bytes behind them.
+TEST(SourceReader, LineTextsEndAtTheLineEndOrANul)
+{
+    const std::string a253(253, 'a');
+    const std::string b254(254, 'b');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"lines", " NOP\n END\n", {" NOP", " END"}},
+        {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+        {"empty lines", "\n\r\n", {"", ""}},
+        {"253 characters", a253 + "\nX\n", {a253, "X"}},
+        {"CR LF after 253 characters", a253 + "\r\nX\n", {a253, "X"}},
+        {"254 characters", b254 + "\nX\n", {b254, "", "X"}},
+        {"CR LF after 254 characters", b254 + "\r\nX\n", {b254, "", "X"}},
+        {"a lone CR stays", "A\rB\n", {"A\rB"}},
+        {"NUL ends the text", std::string("A\0B\nC\n", 6), {"A", "C"}},
+        {"NUL after the line end", std::string("AB\nC\0D\n", 7), {"AB", "C"}},
+        {"NUL first", std::string("\0A\n", 3), {""}},
+    };
+    const std::string more_line = "  ; more";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(line_texts(c.bytes), c.texts);
+        std::string bytes = more_line + "\n" + c.bytes;
+        std::vector<std::string> texts = {more_line};
+        texts.insert(texts.end(), c.texts.begin(), c.texts.end());
+        for (int i = 0; i < 40; ++i) {
+            bytes += more_line + "\n";
+            texts.push_back(more_line);
+        }
+        EXPECT_EQ(line_texts(bytes), texts);
+    }
+}
+
+// Around the point where the buffer is read again, the texts are those
+// of the pieces of the unbuffered reader.
+TEST(SourceReader, LineTextsAcrossTheRefill)
+{
+    const std::string tail = std::string(253, 'a') + "\n" + std::string(252, 'b') + "\r\n" +
+                             std::string(254, 'c') + "\n" + std::string("N\0L\r\n", 5) + "\n\r\nEND";
+    for (int shift = 0; shift < 300; ++shift) {
+        SCOPED_TRACE(shift);
+        std::string bytes;
+        size_t target = 65536 - 300 + static_cast<size_t>(shift);
+        while (bytes.size() + 10 <= target)
+            bytes += " NOP ; x\r\n";
+        bytes += std::string(target - bytes.size(), 'y') + "\n";
+        bytes += tail;
+        std::vector<std::string> expected;
+        for (std::string piece : unbuffered_pieces(bytes)) {
+            if (!piece.empty() && piece.back() == '\n')
+                piece.pop_back();
+            expected.push_back(piece.substr(0, std::strlen(piece.c_str())));
+        }
+        ASSERT_EQ(line_texts(bytes), expected);
+        const std::vector<std::string> want = {
+            std::string(253, 'a'), std::string(252, 'b'), std::string(254, 'c'), "", "N", "", "", "END",
+        };
         std::vector<std::string> last(expected.end() - static_cast<long>(want.size()), expected.end());
         EXPECT_EQ(last, want);
     }
