@@ -19,8 +19,12 @@ constexpr uint8_t high_byte(int32_t v) { return static_cast<uint8_t>((v / 65536)
 [[nodiscard]] ErrorCode evaluate(const char* text, int32_t& value);
 // As evaluate, for the length characters of text, which hold no NUL and
 // are ended by one, in a buffer of at least line_buffer_size characters;
-// the parse may use the two characters after the text and puts them back.
+// the parse may use the character after the text and puts it back.
 [[nodiscard]] ErrorCode evaluate_field(char* text, size_t length, int32_t& value);
+// As evaluate_field, for a part of such a field: the length characters at
+// text, which need not be ended by a NUL. The character after them is
+// used during the parse and put back.
+[[nodiscard]] ErrorCode evaluate_span(char* text, size_t length, int32_t& value);
 
 // ---------------------------------------------------------------- operands
 
