@@ -113,21 +113,6 @@ int select_prebyte(uint8_t first, uint8_t second)
     return 0;
 }
 
-void put_byte(StatementBytes& out, int b)
-{
-    if (out.count < static_cast<int>(sizeof out.bytes))
-        out.bytes[out.count++] = static_cast<uint8_t>(b);
-}
-
-void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
-{
-    put_byte(out, b0);
-    if (n > 1)
-        put_byte(out, b1);
-    if (n > 3)
-        put_byte(out, b2);
-}
-
 void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
 {
     put_ext(out, mode, a, false, 0, d);
@@ -136,12 +121,6 @@ void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
 void put_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
 {
     put_ext(out, mode, a, true, b, d);
-}
-
-void emit_statement(const StatementBytes& s)
-{
-    for (int i = 0; i < s.count; ++i)
-        emit_byte(s.bytes[i]);
 }
 
 void emit_ext_operand(uint8_t mode, uint8_t a, uint8_t d)
@@ -156,82 +135,6 @@ void emit_ext_operand_with(uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
     StatementBytes s{};
     put_ext_operand_with(s, mode, a, b, d);
     emit_statement(s);
-}
-
-namespace {
-
-// The shapes of each register, by RegisterCode: every register is a
-// register, and most fall in one or more of the ranges.
-constexpr uint32_t register_shape(uint8_t code)
-{
-    uint32_t s = shape::reg;
-    if (code == reg_a)
-        s |= shape::only_a;
-    if (code == reg_b)
-        s |= shape::only_b;
-    if (code == reg_f)
-        s |= shape::only_f;
-    if (code == reg_imr)
-        s |= shape::only_imr;
-    if (code <= reg_s)
-        s |= shape::a_to_s;
-    if (code <= reg_u)
-        s |= shape::a_to_u;
-    if (code <= reg_y)
-        s |= shape::a_to_y;
-    if (code <= reg_il)
-        s |= shape::a_il;
-    else if (code <= reg_i)
-        s |= shape::ba_i;
-    else if (code <= reg_s)
-        s |= shape::x_to_s;
-    return s;
-}
-
-constexpr uint32_t register_shapes[] = {
-    register_shape(reg_a), register_shape(reg_il), register_shape(reg_ba), register_shape(reg_i),
-    register_shape(reg_x), register_shape(reg_y),  register_shape(reg_u),  register_shape(reg_s),
-    register_shape(reg_b), register_shape(reg_f),  register_shape(reg_imr),
-};
-static_assert(sizeof register_shapes / sizeof register_shapes[0] == reg_imr + 1);
-
-// The shapes of an external operand, by ExternalMode; any mode past the
-// last is a pointer cell.
-constexpr uint32_t external_shapes[] = {
-    /* 0 [lmn]   */ shape::address,
-    /* 1 [p]     */ shape::ptr,
-    /* 2 [p+d]   */ shape::ptr_disp,
-    /* 3 [p-d]   */ shape::ptr_disp,
-    /* 4 [p++]   */ shape::ptr_step,
-    /* 5 [--p]   */ shape::ptr_step,
-    /* 6 [(n)]   */ shape::cell,
-    /* 7 [(n)+d] */ shape::cell,
-    /* 8 [(n)-d] */ shape::cell,
-};
-static_assert(sizeof external_shapes / sizeof external_shapes[0] == em_cell_minus_d + 1);
-
-}  // namespace
-
-uint32_t operand_shape(const OperandInfo& op)
-{
-    switch (op.kind) {
-    case kind_value:
-        return shape::value;
-    case kind_register:
-        return op.sub <= reg_imr ? register_shapes[op.sub] : shape::reg;
-    case kind_internal:
-        return shape::iram;
-    case kind_external:
-        return op.sub <= em_cell_minus_d ? external_shapes[op.sub] : shape::cell;
-    default:
-        return 0;
-    }
-}
-
-uint8_t internal_mode(const OperandInfo& op)
-{
-    // For [(k)...] the classifier keeps the cell's mode in b0.
-    return op.kind == kind_internal ? op.sub : op.b0;
 }
 
 ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)

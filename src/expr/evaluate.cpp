@@ -82,8 +82,9 @@ int number_end(const char* text, int start)
 }
 
 // The value of the number text[start..end); value is written only when
-// the digits fit the radix.
-ErrorCode number_value(const char* text, int start, int end, int32_t& value)
+// the digits fit the radix. Inline: the lone-operand path and the parser
+// both take it in line.
+inline ErrorCode number_value(const char* text, int start, int end, int32_t& value)
 {
     // The digits are text[first..last). $1F reads as 01FH: after a '$' they
     // are hexadecimal (a lone $ is 0H). Otherwise the last character may
