@@ -153,7 +153,7 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
 // unary signs. Such a text, ended by the end marker, is evaluated here
 // without the operator stacks, to the value and code the full parse
 // gives; returns false for any other text, having looked nothing up.
-bool evaluate_single_operand(char* text, int32_t& result, ErrorCode& rc)
+inline bool evaluate_single_operand(char* text, int32_t& result, ErrorCode& rc)
 {
     int i = 0;
     bool minus = false;
@@ -225,6 +225,18 @@ static ErrorCode apply_operator(int32_t& value)
 
 static ErrorCode parse_marked(char* copy, int32_t& result);
 
+// Evaluates text, which ends with the end marker and has no blank or TAB
+// at either end: a lone operand directly, anything else through the full
+// parse. Both entry points take this in line; the full parse stays out of
+// line, which keeps the common path short.
+inline ErrorCode evaluate_marked(char* text, int32_t& result)
+{
+    ErrorCode rc = ErrorCode::none;
+    if (evaluate_single_operand(text, result, rc))
+        return rc;
+    return parse_marked(text, result);
+}
+
 // Narrows text[0..length) to its part without outer blanks and TABs:
 // returns the index of its first character and lowers length to the end.
 static size_t strip_blanks(const char* text, size_t& length)
@@ -245,8 +257,17 @@ ErrorCode evaluate(const char* text, int32_t& result)
     size_t length = std::strlen(text);
     if (length > static_cast<size_t>(line_buffer_size))
         return ErrorCode::too_complex;
-    std::memcpy(copy, text, length);
-    return evaluate_span(copy, length, result);
+    expr_undefined = 0;
+    expr_self_ref = 0;
+    // The text without its outer blanks and TABs, copied once and ended by
+    // the end marker.
+    size_t first = strip_blanks(text, length);
+    if (length == first)
+        return ErrorCode::missing_operand;
+    length -= first;
+    std::memcpy(copy, text + first, length);
+    copy[length] = end_marker;
+    return evaluate_marked(copy, result);
 }
 
 ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
@@ -269,9 +290,7 @@ ErrorCode evaluate_span(char* text, size_t length, int32_t& result)
     // character it covers is put back after it. No scan reads past it.
     char saved = text[length];
     text[length] = end_marker;
-    ErrorCode rc = ErrorCode::none;
-    if (!evaluate_single_operand(text + first, result, rc))
-        rc = parse_marked(text + first, result);
+    ErrorCode rc = evaluate_marked(text + first, result);
     text[length] = saved;
     return rc;
 }
