@@ -272,8 +272,8 @@ ErrorCode evaluate(const char* text, int32_t& result)
 
 ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
 {
-    // A text as long as its buffer is evaluated as evaluate refuses or
-    // reads it.
+    // A text that fills its buffer goes through evaluate, which refuses
+    // or copies it as it does any other text.
     if (length + 2 > static_cast<size_t>(line_buffer_size))
         return evaluate(text, result);
     return evaluate_span(text, length, result);

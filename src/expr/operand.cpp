@@ -115,13 +115,13 @@ ErrorCode evaluate_low(char* text, size_t length, uint8_t& byte)
     return ErrorCode::none;
 }
 
+// parse_internal in place; below, beside parse_internal.
 ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t& byte);
 
 // The operand in brackets; inner is the text between them without blanks
 // at either end, length characters ended by a NUL.
 ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
 {
-
     // [r]
     if (uint8_t code = pointer_code(inner, length); code != reg_none) {
         info.sub = em_p;
