@@ -97,7 +97,55 @@ constexpr AluMnemonic alu_mnemonics[] = {
     /* ADDP */ {12,   0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x45, no,   no,   no}},
     /* SUBP */ {12,   0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4D, no,   no,   no}},
 };
-static_assert(sizeof alu_mnemonics / sizeof alu_mnemonics[0] == 26);
+constexpr int mnemonic_count = sizeof alu_mnemonics / sizeof alu_mnemonics[0];
+static_assert(mnemonic_count == 26);
+
+// The rows of a group stand together, in group order, and no two rows
+// share a group and a base: a mnemonic is looked for among the rows of
+// its group alone.
+constexpr int group_limit = 13;   // groups 1 to 12
+constexpr bool rows_grouped()
+{
+    for (int i = 0; i < mnemonic_count; ++i) {
+        if (alu_mnemonics[i].group < 1 || alu_mnemonics[i].group >= group_limit)
+            return false;
+        if (i > 0 && alu_mnemonics[i].group < alu_mnemonics[i - 1].group)
+            return false;
+        for (int j = 0; j < i; ++j)
+            if (alu_mnemonics[j].group == alu_mnemonics[i].group && alu_mnemonics[j].base == alu_mnemonics[i].base)
+                return false;
+    }
+    return true;
+}
+static_assert(rows_grouped());
+
+// The index of the first row of each group, and past the last for a group
+// without rows.
+constexpr auto make_group_starts()
+{
+    struct Table {
+        uint8_t of[group_limit + 1];
+    } t{};
+    for (int g = 0; g <= group_limit; ++g) {
+        int i = 0;
+        while (i < mnemonic_count && alu_mnemonics[i].group < g)
+            ++i;
+        t.of[g] = static_cast<uint8_t>(i);
+    }
+    return t;
+}
+constexpr auto group_starts = make_group_starts();
+
+// The row of the mnemonic of group and base, or none.
+const AluMnemonic* find_mnemonic(uint8_t group, uint8_t base)
+{
+    if (group >= group_limit)
+        return nullptr;
+    for (int i = group_starts.of[group]; i < group_starts.of[group + 1]; ++i)
+        if (alu_mnemonics[i].base == base)
+            return &alu_mnemonics[i];
+    return nullptr;
+}
 
 // The opcodes of the first groups are their base plus a fixed offset per
 // form: A,n base; (m),n base + 1; (n),A base + 3 (base + 5 for ADCL to
@@ -148,10 +196,7 @@ ErrorCode encode_alu(uint8_t group, uint8_t base, int& col)
     if (ErrorCode e = read_operand_pair(col, first, second); e != ErrorCode::none)
         return e;
 
-    const AluMnemonic* mnemonic = nullptr;
-    for (const AluMnemonic& m : alu_mnemonics)
-        if (m.group == group && m.base == base)
-            mnemonic = &m;
+    const AluMnemonic* mnemonic = find_mnemonic(group, base);
     if (mnemonic == nullptr)
         return ErrorCode::undefined_instruction;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "expr/expr.h"
+#include "output/output.h"
 #include "state.h"
 
 void dispatch_statement(const char* op);
@@ -34,14 +35,31 @@ struct StatementBytes {
     uint8_t bytes[8];
     int count;
 };
-void put_byte(StatementBytes& out, int b);
+// The small steps of gathering and emitting are defined here, so that the
+// encoders take them in line.
+inline void put_byte(StatementBytes& out, int b)
+{
+    if (out.count < static_cast<int>(sizeof out.bytes))
+        out.bytes[out.count++] = static_cast<uint8_t>(b);
+}
 // b0; then b1 when n > 1; then b2 when n > 3 (the width codes of emit_bytes).
-void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
+inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
+{
+    put_byte(out, b0);
+    if (n > 1)
+        put_byte(out, b1);
+    if (n > 3)
+        put_byte(out, b2);
+}
 // The bytes that emit_ext_operand and emit_ext_operand_with emit.
 void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d);
 void put_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d);
 // Emits the gathered bytes in order.
-void emit_statement(const StatementBytes& s);
+inline void emit_statement(const StatementBytes& s)
+{
+    for (int i = 0; i < s.count; ++i)
+        emit_byte(s.bytes[i]);
+}
 
 // The shapes that the forms tables name. An operand has every shape it
 // fits: register X is a register, one of A..S, of A..U and of A..Y.
@@ -65,12 +83,81 @@ constexpr uint32_t ptr_disp = 1 << 15;   // [p+d], [p-d]
 constexpr uint32_t ptr_step = 1 << 16;   // [p++], [--p]
 constexpr uint32_t cell = 1 << 17;       // [(k)], [(k)+d], [(k)-d]
 constexpr uint32_t any_ptr = ptr | ptr_disp | ptr_step;
+
+// The shapes of a register, by RegisterCode: every register is a
+// register, and most fall in one or more of the ranges.
+constexpr uint32_t of_register(uint8_t code)
+{
+    uint32_t s = reg;
+    if (code == reg_a)
+        s |= only_a;
+    if (code == reg_b)
+        s |= only_b;
+    if (code == reg_f)
+        s |= only_f;
+    if (code == reg_imr)
+        s |= only_imr;
+    if (code <= reg_s)
+        s |= a_to_s;
+    if (code <= reg_u)
+        s |= a_to_u;
+    if (code <= reg_y)
+        s |= a_to_y;
+    if (code <= reg_il)
+        s |= a_il;
+    else if (code <= reg_i)
+        s |= ba_i;
+    else if (code <= reg_s)
+        s |= x_to_s;
+    return s;
+}
+inline constexpr uint32_t registers[] = {
+    of_register(reg_a), of_register(reg_il), of_register(reg_ba), of_register(reg_i),
+    of_register(reg_x), of_register(reg_y),  of_register(reg_u),  of_register(reg_s),
+    of_register(reg_b), of_register(reg_f),  of_register(reg_imr),
+};
+static_assert(sizeof registers / sizeof registers[0] == reg_imr + 1);
+
+// The shapes of an external operand, by ExternalMode; any mode past the
+// last counts as a pointer cell.
+inline constexpr uint32_t externals[] = {
+    /* 0 [lmn]   */ address,
+    /* 1 [p]     */ ptr,
+    /* 2 [p+d]   */ ptr_disp,
+    /* 3 [p-d]   */ ptr_disp,
+    /* 4 [p++]   */ ptr_step,
+    /* 5 [--p]   */ ptr_step,
+    /* 6 [(n)]   */ cell,
+    /* 7 [(n)+d] */ cell,
+    /* 8 [(n)-d] */ cell,
+};
+static_assert(sizeof externals / sizeof externals[0] == em_cell_minus_d + 1);
 }  // namespace shape
-uint32_t operand_shape(const OperandInfo& op);
+
+// The shapes of an operand; none (0) for an unknown kind.
+inline uint32_t operand_shape(const OperandInfo& op)
+{
+    switch (op.kind) {
+    case kind_value:
+        return shape::value;
+    case kind_register:
+        return op.sub <= reg_imr ? shape::registers[op.sub] : shape::reg;
+    case kind_internal:
+        return shape::iram;
+    case kind_external:
+        return op.sub <= em_cell_minus_d ? shape::externals[op.sub] : shape::cell;
+    default:
+        return 0;
+    }
+}
 
 // The InternalMode that an operand brings to prebyte selection: its own
 // for (n), that of its pointer cell for [(k)...].
-uint8_t internal_mode(const OperandInfo& op);
+inline uint8_t internal_mode(const OperandInfo& op)
+{
+    // For [(k)...] the classifier keeps the cell's mode in b0.
+    return op.kind == kind_internal ? op.sub : op.b0;
+}
 
 // Which operands' internal modes a form hands to select_prebyte:
 // (first, 0), (second, 0) or (first, second).

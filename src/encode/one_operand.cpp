@@ -108,6 +108,64 @@ constexpr bool every_group_has_a_form()
 }
 static_assert(every_group_has_a_form());
 
+// The forms of each group, in table order, so that an operand is matched
+// against its group's few forms only.
+constexpr int group_limit = 19;            // groups 1 to 18
+constexpr int max_forms_of_a_group = 6;
+struct GroupForms {
+    uint8_t count;
+    uint8_t form[max_forms_of_a_group];
+};
+
+constexpr int form_count = sizeof one_forms / sizeof one_forms[0];
+
+constexpr int forms_in_group(int g)
+{
+    int count = 0;
+    for (const OneForm& f : one_forms)
+        count += (f.groups & group(g)) != 0 ? 1 : 0;
+    return count;
+}
+
+constexpr bool groups_fit()
+{
+    for (int g = 0; g < group_limit; ++g)
+        if (forms_in_group(g) > max_forms_of_a_group)
+            return false;
+    for (const OneForm& f : one_forms)
+        if ((f.groups >> group_limit) != 0)
+            return false;
+    return true;
+}
+static_assert(groups_fit(), "every group's forms fit its list, and no form names a group past the last");
+
+constexpr auto make_group_forms()
+{
+    struct Table {
+        GroupForms of[group_limit];
+    } t{};
+    for (int g = 0; g < group_limit; ++g)
+        for (int i = 0; i < form_count; ++i)
+            if ((one_forms[i].groups & group(g)) != 0)
+                t.of[g].form[t.of[g].count++] = static_cast<uint8_t>(i);
+    return t;
+}
+constexpr auto group_forms = make_group_forms();
+
+// The first form of the group that the operand fits, or none.
+const OneForm* find_form(uint8_t group_number, uint32_t op_shape)
+{
+    if (group_number >= group_limit)
+        return nullptr;
+    const GroupForms& forms = group_forms.of[group_number];
+    for (int i = 0; i < forms.count; ++i) {
+        const OneForm& f = one_forms[forms.form[i]];
+        if ((f.operand & op_shape) != 0)
+            return &f;
+    }
+    return nullptr;
+}
+
 // The relative displacement that a branch at the location counter needs to
 // reach target, counted from the end of the two-byte instruction.
 int64_t displacement(const OperandInfo& target)
@@ -150,14 +208,7 @@ ErrorCode encode_one_operand(uint8_t group_number, uint8_t argument)
     if (ErrorCode e = classify_operand_field(text, length, op); e != ErrorCode::none)
         return e;
 
-    uint32_t op_shape = operand_shape(op);
-    const OneForm* form = nullptr;
-    for (const OneForm& f : one_forms) {
-        if (group_number < 32 && (f.groups & group(group_number)) != 0 && (f.operand & op_shape) != 0) {
-            form = &f;
-            break;
-        }
-    }
+    const OneForm* form = find_form(group_number, operand_shape(op));
     if (form == nullptr)
         return ErrorCode::undefined_instruction;
 

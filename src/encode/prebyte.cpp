@@ -113,21 +113,6 @@ int select_prebyte(uint8_t first, uint8_t second)
     return 0;
 }
 
-void put_byte(StatementBytes& out, int b)
-{
-    if (out.count < static_cast<int>(sizeof out.bytes))
-        out.bytes[out.count++] = static_cast<uint8_t>(b);
-}
-
-void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
-{
-    put_byte(out, b0);
-    if (n > 1)
-        put_byte(out, b1);
-    if (n > 3)
-        put_byte(out, b2);
-}
-
 void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
 {
     put_ext(out, mode, a, false, 0, d);
@@ -136,12 +121,6 @@ void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
 void put_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
 {
     put_ext(out, mode, a, true, b, d);
-}
-
-void emit_statement(const StatementBytes& s)
-{
-    for (int i = 0; i < s.count; ++i)
-        emit_byte(s.bytes[i]);
 }
 
 void emit_ext_operand(uint8_t mode, uint8_t a, uint8_t d)
@@ -156,56 +135,6 @@ void emit_ext_operand_with(uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
     StatementBytes s{};
     put_ext_operand_with(s, mode, a, b, d);
     emit_statement(s);
-}
-
-uint32_t operand_shape(const OperandInfo& op)
-{
-    switch (op.kind) {
-    case kind_value:
-        return shape::value;
-    case kind_register: {
-        uint32_t s = shape::reg;
-        if (op.sub == reg_a)
-            s |= shape::only_a;
-        if (op.sub == reg_b)
-            s |= shape::only_b;
-        if (op.sub == reg_f)
-            s |= shape::only_f;
-        if (op.sub == reg_imr)
-            s |= shape::only_imr;
-        if (op.sub <= reg_s)
-            s |= shape::a_to_s;
-        if (op.sub <= reg_u)
-            s |= shape::a_to_u;
-        if (op.sub <= reg_y)
-            s |= shape::a_to_y;
-        if (op.sub <= reg_il)
-            s |= shape::a_il;
-        else if (op.sub <= reg_i)
-            s |= shape::ba_i;
-        else if (op.sub <= reg_s)
-            s |= shape::x_to_s;
-        return s;
-    }
-    case kind_internal:
-        return shape::iram;
-    case kind_external:
-        switch (op.sub) {
-        case em_abs: return shape::address;
-        case em_p: return shape::ptr;
-        case em_p_plus_d: case em_p_minus_d: return shape::ptr_disp;
-        case em_p_inc: case em_p_dec: return shape::ptr_step;
-        default: return shape::cell;
-        }
-    default:
-        return 0;
-    }
-}
-
-uint8_t internal_mode(const OperandInfo& op)
-{
-    // For [(k)...] the classifier keeps the cell's mode in b0.
-    return op.kind == kind_internal ? op.sub : op.b0;
 }
 
 ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)

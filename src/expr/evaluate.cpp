@@ -19,8 +19,8 @@ int sp;
 int vsp;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 int precedence(char c) { return op_precedence[static_cast<unsigned char>(c)]; }
+bool is_ident(char c) { return ident_char_class[static_cast<unsigned char>(c)] != 0; }
 
 int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
@@ -32,18 +32,65 @@ ErrorCode push_operator(char c, ErrorCode rc)
     return rc;
 }
 
-// Reads a number starting at text[i]; advances i past it.
-ErrorCode read_number(const char* text, int& i, int32_t& value)
+// The characters a number goes on with after its first: the hexadecimal
+// digits in either case, the separator '_' and the radix letters O and H
+// (B and D are hexadecimal digits already).
+constexpr auto make_number_chars()
 {
-    int start = i;
-    ++i;
-    while (is_hex_digit(text[i]) || text[i] == '_' || text[i] == 'O' || text[i] == 'H')
+    struct Table {
+        bool of[256];
+    } t{};
+    for (int c = '0'; c <= '9'; ++c)
+        t.of[c] = true;
+    for (int c = 'A'; c <= 'F'; ++c)
+        t.of[c] = t.of[c - 'A' + 'a'] = true;
+    t.of[static_cast<unsigned char>('_')] = true;
+    t.of[static_cast<unsigned char>('O')] = true;
+    t.of[static_cast<unsigned char>('H')] = true;
+    return t;
+}
+constexpr auto number_chars = make_number_chars();
+
+// The value of each digit of a number, 0 to 15 for 0-9 and A-F (only the
+// uppercase letters count); digit_separator for '_', which is skipped;
+// not_a_digit for any other character.
+constexpr uint8_t digit_separator = 0xFE;
+constexpr uint8_t not_a_digit = 0xFF;
+constexpr auto make_digit_values()
+{
+    struct Table {
+        uint8_t of[256];
+    } t{};
+    for (uint8_t& d : t.of)
+        d = not_a_digit;
+    for (int c = '0'; c <= '9'; ++c)
+        t.of[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t.of[c] = static_cast<uint8_t>(c - 'A' + 10);
+    t.of[static_cast<unsigned char>('_')] = digit_separator;
+    return t;
+}
+constexpr auto digit_values = make_digit_values();
+
+// The index just past the number that starts at text[start].
+int number_end(const char* text, int start)
+{
+    int i = start + 1;
+    while (number_chars.of[static_cast<unsigned char>(text[i])])
         ++i;
+    return i;
+}
+
+// The value of the number text[start..end); value is written only when
+// the digits fit the radix. Inline: the lone-operand path and the parser
+// both take it in line.
+inline ErrorCode number_value(const char* text, int start, int end, int32_t& value)
+{
     // The digits are text[first..last). $1F reads as 01FH: after a '$' they
     // are hexadecimal (a lone $ is 0H). Otherwise the last character may
     // name the radix and is then no digit.
     int first = start;
-    int last = i;
+    int last = end;
     uint32_t radix = 10;
     if (text[start] == '$') {
         first = start + 1;
@@ -59,22 +106,82 @@ ErrorCode read_number(const char* text, int& i, int32_t& value)
     }
     uint32_t v = 0;
     for (int k = first; k < last; ++k) {
-        char c = text[k];
-        uint32_t d;
-        if (c == '_')
-            continue;
-        if (is_digit(c))
-            d = static_cast<uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F')
-            d = static_cast<uint32_t>(c - 'A' + 10);
-        else
+        uint32_t d = digit_values.of[static_cast<unsigned char>(text[k])];
+        if (d < radix)
+            v = v * radix + d;
+        else if (d != digit_separator)
             return ErrorCode::numeric_format;
-        if (d >= radix)
-            return ErrorCode::numeric_format;
-        v = v * radix + d;
     }
     value = static_cast<int32_t>(v);
     return ErrorCode::none;
+}
+
+// The index just past the name that starts at text[start].
+int name_end(const char* text, int start)
+{
+    int i = start;
+    while (is_ident(text[i]))
+        ++i;
+    return i;
+}
+
+// Looks up the label reference text[start..end) where it stands, ended for
+// the lookup by a NUL that then gives way to its follower again. Sets
+// expr_self_ref for the line's own label; before the code pass a label
+// not found or not yet resolved counts as 0 and sets expr_undefined.
+// value is written whatever the code.
+ErrorCode label_value(char* text, int start, int end, int32_t& value)
+{
+    char follower = text[end];
+    text[end] = '\0';
+    int32_t v = 0;
+    LabelTable* table = nullptr;
+    ErrorCode rc = find_label(text + start, v, table);
+    text[end] = follower;
+    if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
+        expr_self_ref = 1;
+    if (pass != 3 && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
+        v = 0;
+        rc = ErrorCode::none;
+        expr_undefined = 1;
+    }
+    value = v;
+    return rc;
+}
+
+// Most operands are one number or one label reference, perhaps after
+// unary signs. Such a text, ended by the end marker, is evaluated here
+// without the operator stacks, to the value and code the full parse
+// gives; returns false for any other text, having looked nothing up.
+inline bool evaluate_single_operand(char* text, int32_t& result, ErrorCode& rc)
+{
+    int i = 0;
+    bool minus = false;
+    while (text[i] == '+' || text[i] == '-') {
+        minus = minus != (text[i] == '-');
+        ++i;
+    }
+    int32_t value = 0;
+    if (is_digit(text[i]) || text[i] == '$') {
+        int end = number_end(text, i);
+        if (text[end] != end_marker)
+            return false;
+        rc = number_value(text, i, end, value);
+    } else if (is_ident(text[i])) {
+        int end = name_end(text, i);
+        if (text[end] != end_marker)
+            return false;
+        rc = label_value(text, i, end, value);
+    } else {
+        return false;
+    }
+    if (rc == ErrorCode::none) {
+        if (minus)
+            value = negate(value);
+        value = wrap20(value);
+    }
+    result = value;
+    return true;
 }
 
 }  // namespace
@@ -116,7 +223,19 @@ static ErrorCode apply_operator(int32_t& value)
     return ErrorCode::none;
 }
 
-static ErrorCode evaluate_marked(char* copy, int32_t& result);
+static ErrorCode parse_marked(char* copy, int32_t& result);
+
+// Evaluates text, which ends with the end marker and has no blank or TAB
+// at either end: a lone operand directly, anything else through the full
+// parse. Both entry points take this in line; the full parse stays out of
+// line, which keeps the common path short.
+inline ErrorCode evaluate_marked(char* text, int32_t& result)
+{
+    ErrorCode rc = ErrorCode::none;
+    if (evaluate_single_operand(text, result, rc))
+        return rc;
+    return parse_marked(text, result);
+}
 
 // Narrows text[0..length) to its part without outer blanks and TABs:
 // returns the index of its first character and lowers length to the end.
@@ -148,34 +267,37 @@ ErrorCode evaluate(const char* text, int32_t& result)
     length -= first;
     std::memcpy(copy, text + first, length);
     copy[length] = end_marker;
-    copy[length + 1] = '\0';
     return evaluate_marked(copy, result);
 }
 
 ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
 {
-    // A text that fills its buffer leaves no room for the end marker.
+    // A text that fills its buffer goes through evaluate, which refuses
+    // or copies it as it does any other text.
     if (length + 2 > static_cast<size_t>(line_buffer_size))
         return evaluate(text, result);
+    return evaluate_span(text, length, result);
+}
+
+ErrorCode evaluate_span(char* text, size_t length, int32_t& result)
+{
     expr_undefined = 0;
     expr_self_ref = 0;
     size_t first = strip_blanks(text, length);
     if (length == first)
         return ErrorCode::missing_operand;
-    // The end marker and a NUL go in after the text for the parse, and
-    // the two characters they cover are put back after it.
-    char saved[2] = {text[length], text[length + 1]};
+    // The end marker goes in after the text for the parse, and the
+    // character it covers is put back after it. No scan reads past it.
+    char saved = text[length];
     text[length] = end_marker;
-    text[length + 1] = '\0';
     ErrorCode rc = evaluate_marked(text + first, result);
-    text[length] = saved[0];
-    text[length + 1] = saved[1];
+    text[length] = saved;
     return rc;
 }
 
-// Parses text, which ends with the end marker, and has no blank or TAB at
-// either end.
-static ErrorCode evaluate_marked(char* copy, int32_t& result)
+// The operator-precedence parse of text, which ends with the end marker
+// and has no blank or TAB at either end.
+static ErrorCode parse_marked(char* copy, int32_t& result)
 {
     op_stack[1] = 'S';
     sp = 2;
@@ -213,8 +335,12 @@ static ErrorCode evaluate_marked(char* copy, int32_t& result)
         } else if (is_digit(c) || c == '$') {
             if (operand) {
                 rc = ErrorCode::missing_operator;
-            } else if ((rc = read_number(copy, i, value)) == ErrorCode::none) {
-                wrapped_operand();
+            } else {
+                int end = number_end(copy, i);
+                rc = number_value(copy, i, end, value);
+                i = end;
+                if (rc == ErrorCode::none)
+                    wrapped_operand();
             }
         } else if (p >= 3 && p <= 7) {
             ++i;
@@ -302,30 +428,14 @@ static ErrorCode evaluate_marked(char* copy, int32_t& result)
                     rc = apply_operator(value);
                 done = true;
             }
-        } else if (ident_char_class[static_cast<unsigned char>(c)]) {
+        } else if (is_ident(c)) {
             if (operand) {
                 rc = ErrorCode::missing_operator;
                 continue;
             }
-            // The name is looked up where it stands in the copy, ended for
-            // the lookup by a NUL that then gives way to its follower again.
             int start = i;
-            while (ident_char_class[static_cast<unsigned char>(copy[i])])
-                ++i;
-            char follower = copy[i];
-            copy[i] = '\0';
-            int32_t v = 0;
-            LabelTable* table = nullptr;
-            rc = find_label(copy + start, v, table);
-            copy[i] = follower;
-            if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
-                expr_self_ref = 1;
-            if (pass != 3 && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
-                v = 0;
-                rc = ErrorCode::none;
-                expr_undefined = 1;
-            }
-            value = v;
+            i = name_end(copy, start);
+            rc = label_value(copy, start, i, value);
             if (rc == ErrorCode::none)
                 wrapped_operand();
         } else {

@@ -8,19 +8,33 @@
 
 // The 20-bit rule: a negative value gets 100000h added once.
 constexpr int32_t wrap20(int32_t v) { return v < 0 ? static_cast<int32_t>(static_cast<uint32_t>(v) + 0x100000u) : v; }
-// Bits 0-7, 8-15, 16-23 of a non-negative value; for a negative value the
-// middle and high bytes come from the truncated quotient.
-constexpr uint8_t low_byte(int32_t v) { return static_cast<uint8_t>(v % 256); }
-constexpr uint8_t mid_byte(int32_t v) { return static_cast<uint8_t>((v / 256) % 256); }
-constexpr uint8_t high_byte(int32_t v) { return static_cast<uint8_t>((v / 65536) % 256); }
+// Bits 0-7, 8-15, 16-23 of a non-negative value, taken directly; for a
+// negative value the middle and high bytes come from the truncated
+// quotient.
+constexpr uint8_t low_byte(int32_t v)
+{
+    return v >= 0 ? static_cast<uint8_t>(v) : static_cast<uint8_t>(v % 256);
+}
+constexpr uint8_t mid_byte(int32_t v)
+{
+    return v >= 0 ? static_cast<uint8_t>(v >> 8) : static_cast<uint8_t>((v / 256) % 256);
+}
+constexpr uint8_t high_byte(int32_t v)
+{
+    return v >= 0 ? static_cast<uint8_t>(v >> 16) : static_cast<uint8_t>((v / 65536) % 256);
+}
 
 // Evaluates an operand text; on none, value holds the result. Sets
 // expr_undefined and expr_self_ref.
 [[nodiscard]] ErrorCode evaluate(const char* text, int32_t& value);
 // As evaluate, for the length characters of text, which hold no NUL and
 // are ended by one, in a buffer of at least line_buffer_size characters;
-// the parse may use the two characters after the text and puts them back.
+// the parse may use the character after the text and puts it back.
 [[nodiscard]] ErrorCode evaluate_field(char* text, size_t length, int32_t& value);
+// As evaluate_field, for a part of such a field: the length characters at
+// text, which need not be ended by a NUL. The character after them is
+// used during the parse and put back.
+[[nodiscard]] ErrorCode evaluate_span(char* text, size_t length, int32_t& value);
 
 // ---------------------------------------------------------------- operands
 

@@ -8,16 +8,6 @@
 
 namespace {
 
-// Copies at most line_buffer_size - 1 characters of text into out; the
-// operand texts come from one source line, so nothing real is cut.
-void copy_text(char* out, const char* text, size_t length)
-{
-    if (length > static_cast<size_t>(line_buffer_size - 1))
-        length = line_buffer_size - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The range [first, last) of text without blanks and TABs at either end.
@@ -29,8 +19,10 @@ void trim_range(const char* text, size_t& first, size_t& last)
         --last;
 }
 
-// Copies text, cut as copy_text cuts it, without blanks and TABs at either
-// end: the copy and trim of a text in one step. Returns its length.
+// Copies at most line_buffer_size - 1 characters of text, without blanks
+// and TABs at either end: the copy and trim of a text in one step. The
+// operand texts come from one source line, so nothing real is cut.
+// Returns the length of the copy.
 size_t copy_trimmed(char* out, const char* text)
 {
     size_t last = std::strlen(text);
@@ -50,25 +42,35 @@ bool is_word(const char* text, size_t length, const char* word)
 }
 
 // The RegisterCode of the length characters of text, exactly as written,
-// or reg_none. The length is compared first: most operands are longer
-// than any register name.
+// or reg_none.
 uint8_t register_code_of(const char* text, size_t length)
 {
-    struct Name {
-        const char* text;
-        size_t length;
-        uint8_t code;
-    };
-    static constexpr Name names[] = {
-        {"A", 1, reg_a}, {"IL", 2, reg_il}, {"BA", 2, reg_ba}, {"I", 1, reg_i}, {"X", 1, reg_x},       {"Y", 1, reg_y},
-        {"U", 1, reg_u}, {"S", 1, reg_s},   {"B", 1, reg_b},   {"F", 1, reg_f}, {"IMR", 3, reg_imr},
-    };
-    if (length == 0 || length > 3)
+    switch (length) {
+    case 1:
+        switch (text[0]) {
+        case 'A': return reg_a;
+        case 'I': return reg_i;
+        case 'X': return reg_x;
+        case 'Y': return reg_y;
+        case 'U': return reg_u;
+        case 'S': return reg_s;
+        case 'B': return reg_b;
+        case 'F': return reg_f;
+        default: return reg_none;
+        }
+    case 2:
+        if (text[0] == 'I' && text[1] == 'L')
+            return reg_il;
+        if (text[0] == 'B' && text[1] == 'A')
+            return reg_ba;
         return reg_none;
-    for (const Name& n : names)
-        if (n.length == length && std::memcmp(text, n.text, length) == 0)
-            return n.code;
-    return reg_none;
+    case 3:
+        if (text[0] == 'I' && text[1] == 'M' && text[2] == 'R')
+            return reg_imr;
+        return reg_none;
+    default:
+        return reg_none;
+    }
 }
 
 // The codes 0 to 7 (A, IL, BA, I, X, Y, U, S) may serve as pointers.
@@ -91,32 +93,35 @@ void set_value_bytes(OperandInfo& info, int32_t value)
     info.b2 = high_byte(value);
 }
 
-// A value, or the address of an absolute external operand: its three bytes.
-ErrorCode evaluate_into(const char* text, OperandInfo& info)
+// A value, or the address of an absolute external operand: the three
+// bytes of the length characters at text, evaluated where they stand.
+ErrorCode evaluate_into(char* text, size_t length, OperandInfo& info)
 {
     int32_t value = 0;
-    if (ErrorCode e = evaluate(text, value); e != ErrorCode::none)
+    if (ErrorCode e = evaluate_span(text, length, value); e != ErrorCode::none)
         return e;
     set_value_bytes(info, value);
     return ErrorCode::none;
 }
 
-// The low byte of a displacement text.
-ErrorCode evaluate_low(const char* text, uint8_t& byte)
+// The low byte of the displacement or address text of length characters
+// at text, evaluated where it stands.
+ErrorCode evaluate_low(char* text, size_t length, uint8_t& byte)
 {
     int32_t value = 0;
-    if (ErrorCode e = evaluate(text, value); e != ErrorCode::none)
+    if (ErrorCode e = evaluate_span(text, length, value); e != ErrorCode::none)
         return e;
     byte = low_byte(value);
     return ErrorCode::none;
 }
 
-// The operand in brackets; inner is the text between them, trimmed.
-ErrorCode classify_external(char* inner, OperandInfo& info)
-{
-    char part[line_buffer_size];
-    size_t length = std::strlen(inner);
+// parse_internal in place; below, beside parse_internal.
+ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t& byte);
 
+// The operand in brackets; inner is the text between them without blanks
+// at either end, length characters ended by a NUL.
+ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
+{
     // [r]
     if (uint8_t code = pointer_code(inner, length); code != reg_none) {
         info.sub = em_p;
@@ -140,7 +145,7 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
             return ErrorCode::none;
         }
         info.sub = em_abs;
-        return evaluate_into(inner + 2, info);
+        return evaluate_into(inner + 2, length - 2, info);
     }
     // [(n)], [(n)+e], [(n)-e], or an address that begins with a parenthesis.
     if (inner[0] == '(') {
@@ -149,20 +154,19 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
             return ErrorCode::bad_external_memory;
         if (close == length) {
             info.sub = em_cell;
-            return parse_internal(inner, info.b0, info.b1);
+            return parse_internal_span(inner, length, info.b0, info.b1);
         }
         size_t k = close;
         while (inner[k] == ' ' || inner[k] == '\t')
             ++k;
         if (inner[k] == '+' || inner[k] == '-') {
             info.sub = inner[k] == '+' ? em_cell_plus_d : em_cell_minus_d;
-            copy_text(part, inner, k);
-            if (ErrorCode e = parse_internal(part, info.b0, info.b1); e != ErrorCode::none)
+            if (ErrorCode e = parse_internal_span(inner, k, info.b0, info.b1); e != ErrorCode::none)
                 return e;
-            return evaluate_low(inner + k + 1, info.b2);
+            return evaluate_low(inner + k + 1, length - k - 1, info.b2);
         }
         info.sub = em_abs;
-        return evaluate_into(inner, info);
+        return evaluate_into(inner, length, info);
     }
     // [r+e], [r-e], or an address.
     uint8_t sign_mode = em_abs;
@@ -171,11 +175,11 @@ ErrorCode classify_external(char* inner, OperandInfo& info)
         if (uint8_t code = pointer_code(inner, static_cast<size_t>(pos - 1)); code != reg_none) {
             info.sub = sign_mode;
             info.b0 = code;
-            return evaluate_low(inner + pos, info.b1);
+            return evaluate_low(inner + pos, length - static_cast<size_t>(pos), info.b1);
         }
     }
     info.sub = em_abs;
-    return evaluate_into(inner, info);
+    return evaluate_into(inner, length, info);
 }
 
 }  // namespace
@@ -198,19 +202,22 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
         // expression such as (1+2)*(3+4) that merely begins and ends so.
         if (static_cast<size_t>(matching_paren(t)) == length) {
             info.kind = kind_internal;
-            return parse_internal(t, info.sub, info.b0);
+            return parse_internal_span(t, length, info.sub, info.b0);
         }
         info.kind = kind_value;
         info.sub = reg_none;
-        return evaluate_into(t, info);
+        return evaluate_into(t, length, info);
     }
 
     if (t[0] == '[' && t[length - 1] == ']') {
+        // The text between the brackets, without its outer blanks, is
+        // ended by a NUL where it stands.
         info.kind = kind_external;
-        t[length - 1] = '\0';
-        char* inner = t + 1;
-        trim(inner);
-        return classify_external(inner, info);
+        size_t first = 1;
+        size_t last = length - 1;
+        trim_range(t, first, last);
+        t[last] = '\0';
+        return classify_external(t + first, last - first, info);
     }
 
     if (uint8_t code = register_code_of(t, length); code != reg_none) {
@@ -235,15 +242,31 @@ uint8_t register_code(char* text)
 
 ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
 {
-    // The text between the parentheses, without blanks at either end of
-    // the whole or of the inside.
     char copy[line_buffer_size];
     size_t length = copy_trimmed(copy, text);
-    size_t first = length >= 2 ? 1 : 0;
-    size_t last = length >= 2 ? length - 1 : 0;
-    trim_range(copy, first, last);
-    copy[last] = '\0';
-    const char* inner = copy + first;
+    return parse_internal_span(copy, length, mode, byte);
+}
+
+namespace {
+
+// parse_internal of the length characters at text, worked on where they
+// stand: the expression inside is evaluated in place.
+ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t& byte)
+{
+    // The text between the parentheses, without blanks at either end of
+    // the whole or of the inside.
+    size_t first = 0;
+    size_t last = length;
+    trim_range(text, first, last);
+    if (last - first >= 2) {
+        ++first;
+        --last;
+    } else {
+        last = first;
+    }
+    trim_range(text, first, last);
+    char* inner = text + first;
+    char* end = text + last;
     size_t n = last - first;
     byte = 0;
 
@@ -263,9 +286,9 @@ ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
 
     // The evaluator takes its text without the blanks around it, so the
     // rest of the inside is evaluated where it stands.
-    const char* expression = inner;
+    char* expression = inner;
     mode = im_n;
-    if (inner[0] == '#') {
+    if (n > 0 && inner[0] == '#') {
         mode = im_hash_n;
         expression = inner + 1;
     } else {
@@ -275,20 +298,22 @@ ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
                 continue;
             // (BP+e), (BP-e): the sign belongs to the offset. Without a
             // sign the two letters start a name, as in (BPX).
-            const char* rest = inner + 2;
-            while (is_blank(*rest))
+            char* rest = inner + 2;
+            while (rest < end && is_blank(*rest))
                 ++rest;
-            if (rest[0] == '+' || rest[0] == '-') {
+            if (rest < end && (rest[0] == '+' || rest[0] == '-')) {
                 mode = b.mode;
                 expression = rest;
             }
             break;
         }
     }
-    if (evaluate_low(expression, byte) != ErrorCode::none)
+    if (evaluate_low(expression, static_cast<size_t>(end - expression), byte) != ErrorCode::none)
         return ErrorCode::bad_internal_ram;
     return ErrorCode::none;
 }
+
+}  // namespace
 
 int find_sign(const char* text, uint8_t& mode, int& pos)
 {

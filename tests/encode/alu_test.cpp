@@ -191,3 +191,28 @@ TEST_F(Alu, ReadingOrder)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace encode_test;
+
+// A group and base that name no mnemonic, among them groups past either
+// end of the table, emit nothing: a valid pair of operands is read first.
+TEST_F(Alu, GroupAndBaseOfNoMnemonicAreUndefined)
+{
+    const struct {
+        uint8_t group;
+        uint8_t base;
+    } cases[] = {{0, 0x40}, {1, 0x41}, {4, 0x40}, {12, 0x50}, {13, 0x40}, {255, 0x00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.group) + "/" + std::to_string(c.base));
+        std::snprintf(line, sizeof line, " A,5%c", end_marker);
+        col = 1;
+        ErrorCode error = ok;
+        Outcome out = capture([&] { error = encode_alu(c.group, c.base, col); });
+        EXPECT_EQ(error, undefined);
+        EXPECT_EQ(out.bytes, "");
+    }
+}
+
+}  // namespace

@@ -198,3 +198,23 @@ TEST_F(OneOperand, RelativeBranchesBeforeTheCodePass)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace encode_test;
+
+// Groups past either end of the forms table have no form for any operand.
+TEST_F(OneOperand, GroupsOfNoFormAreUndefined)
+{
+    for (uint8_t group : {0, 19, 31, 32, 255}) {
+        SCOPED_TRACE(static_cast<int>(group));
+        std::snprintf(line, sizeof line, " A%c", end_marker);
+        col = 1;
+        ErrorCode error = ok;
+        Outcome out = capture([&] { error = encode_one_operand(group, 0); });
+        EXPECT_EQ(error, undefined);
+        EXPECT_EQ(out.bytes, "");
+    }
+}
+
+}  // namespace

@@ -86,6 +86,17 @@ const Case pass_independent[] = {
     {"1--1", ok, 2},
     {"10000H*10H", ok, 0x100000},
     {"-7%2", ok, 1},
+    // Signs before a lone number or name, and a lone operand that the
+    // text goes on after.
+    {"-+-TEN", ok, 0x0A},
+    {"+$", ok, 0},
+    {"-$10", ok, 0xFFFF0},
+    {"- 1", ok, 0xFFFFF},
+    {"-1F", ErrorCode::numeric_format, 0},
+    {"TEN)", ErrorCode::operator_error, 0},
+    {"-TEN 1", ErrorCode::missing_operator, 0},
+    {"2\x1A+1", ok, 2},
+    {"TEN\x1A+1", ok, 0x0A},
     // The minus belongs to the operand after it, not to a parenthesis.
     {"-(1+2)", ok, 0x100001},
     {"-(1)", ok, 0xFFFFF},
@@ -490,6 +501,42 @@ TEST(Wrap20, NegativeValuesGetOneMegabyteAddedOnce)
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrap20(c[0]), c[1]) << c[0];
+}
+
+// A part of a field is read up to its given length, whatever follows it
+// in the buffer, and the buffer is left as it was.
+TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
+{
+    pass = 3;
+    const struct {
+        const char* buffer;
+        size_t length;
+        ErrorCode code;
+        int32_t value;
+    } cases[] = {
+        {"123", 2, ok, 12},
+        {"0FFH)", 4, ok, 0xFF},
+        {"TEN+1", 3, ok, 0x0A},
+        {"-TEN*2", 4, ok, 0xFFFF6},
+        {"TENX", 3, ok, 0x0A},
+        {" 7 ,", 3, ok, 7},
+        {"1+2)", 3, ok, 3},
+        {"(5)", 2, ErrorCode::operator_error, 0},
+        {"'A')", 2, ErrorCode::quote_unmatched, 0},
+        {"@0", 1, ErrorCode::bad_argument_number, 0},
+        {"  ]", 2, ErrorCode::missing_operand, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffer);
+        char buffer[line_buffer_size];
+        std::strcpy(buffer, c.buffer);
+        int32_t value = 0;
+        EXPECT_EQ(evaluate_span(buffer, c.length, value), c.code);
+        if (c.code == ok) {
+            EXPECT_EQ(value, c.value);
+        }
+        EXPECT_STREQ(buffer, c.buffer);
+    }
 }
 
 // The in-place entry point reads the field where it stands and leaves
