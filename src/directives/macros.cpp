@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "directives/directives.h"
@@ -212,6 +215,218 @@ MacroRecord* find_macro(const char* name)
     return find_marked_macro(name);
 }
 
+namespace {
+
+// Fills next[1..m] for the m characters of pattern: where the search goes
+// on in the pattern after a mismatch at each position.
+void build_next_table(const char* pattern, int m, int* next)
+{
+    // 1-based: pattern character k is pattern[k - 1].
+    next[1] = 0;
+    int i = 1;
+    int j = 0;
+    while (i < m) {
+        if (j == 0 || pattern[j - 1] == pattern[i - 1]) {
+            ++i;
+            ++j;
+            next[i] = j;
+        } else {
+            j = next[j];
+        }
+    }
+}
+
+// The 0-based index of the first occurrence of the m characters of pattern
+// (m at least 1) in the n characters of text, searching from index from;
+// -1 when there is none. next is the pattern's table from build_next_table.
+int kmp_search(const char* text, int n, int from, const char* pattern, int m, const int* next)
+{
+    int matched = 0;  // pattern characters matched up to text[j - 1]
+    for (int j = from; j < n; ++j) {
+        if (matched == 0) {
+            // No match under way: the next one starts at the next first
+            // character of the pattern.
+            if (text[j] != pattern[0]) {
+                const void* first = std::memchr(text + j, pattern[0], static_cast<size_t>(n - j));
+                if (first == nullptr)
+                    return -1;
+                j = static_cast<int>(static_cast<const char*>(first) - text);
+            }
+        } else {
+            // After a mismatch the table tells how much of the match stands.
+            while (matched > 0 && pattern[matched] != text[j])
+                matched = next[matched + 1] - 1;
+            if (matched == 0 && pattern[0] != text[j])
+                continue;
+        }
+        if (++matched == m)
+            return j + 1 - m;
+    }
+    return -1;
+}
+
+// A parameter name for the search, with its length and its table from the
+// first time they are needed; length is 0 until then.
+struct ParamSearch {
+    const char* name;
+    int length;
+    int next[max_macro_name + 2];
+};
+
+// A set of parameters of a macro, one bit each, in definition order.
+using ParamSet = uint16_t;
+static_assert(max_macro_params <= 16);
+constexpr ParamSet all_params = 0xFFFF;
+
+// For each body line of a macro, the parameters whose names stand in it as
+// written.
+using BodyNames = std::array<ParamSet, max_macro_lines>;
+
+// The BodyNames of every macro the definition reader recorded, chained
+// by the record's address. A record lives to the end of the run and does
+// not change after its definition, so its entry stays true.
+struct BodyIndex {
+    const MacroRecord* macro;
+    BodyNames names;
+    BodyIndex* next;
+};
+constexpr size_t body_index_buckets = 256;
+BodyIndex* body_index[body_index_buckets];
+
+size_t body_index_bucket(const MacroRecord* m)
+{
+    // Records come from calloc, aligned to 16 bytes at least.
+    return (reinterpret_cast<uintptr_t>(m) >> 4) % body_index_buckets;
+}
+
+void remember_body_names(const MacroRecord* m, const BodyNames& names)
+{
+    BodyIndex*& head = body_index[body_index_bucket(m)];
+    // Without an entry every body line of the macro is searched in full.
+    if (auto* entry = new (std::nothrow) BodyIndex{m, names, head}; entry != nullptr)
+        head = entry;
+}
+
+const BodyNames* find_body_names(const MacroRecord* m)
+{
+    for (const BodyIndex* e = body_index[body_index_bucket(m)]; e != nullptr; e = e->next)
+        if (e->macro == m)
+            return &e->names;
+    return nullptr;
+}
+
+// The parameters of a macro, in definition order.
+struct MacroParams {
+    const MacroRecord* macro;
+    int count;
+    ParamSearch params[max_macro_params];
+    // The macro's entry in the body index, or none.
+    const BodyNames* names_in_body;
+};
+
+// The parameters of cur_macro: measured once per call rather than for
+// every body line.
+MacroParams call_params;
+
+void bind_params(const MacroRecord* m, MacroParams& bound)
+{
+    bound.macro = m;
+    bound.count = m->param_count < max_macro_params ? m->param_count : max_macro_params;
+    for (int i = 0; i < bound.count; ++i) {
+        bound.params[i].name = m->params[i];
+        bound.params[i].length = 0;
+    }
+    bound.names_in_body = find_body_names(m);
+}
+
+void measure_param(ParamSearch& p)
+{
+    // A name fills at most its array.
+    p.length = static_cast<int>(strnlen(p.name, max_macro_name));
+    build_next_table(p.name, p.length, p.next);
+}
+
+// The first index from pos on where name can start in the length
+// characters of line, that is where its first two characters stand (its
+// only one, for a name of one character); length when there is none, and
+// then there is no occurrence. Most body lines hold no parameter, and most
+// of them are turned away here without the search.
+size_t next_possible_match(const char* name, size_t pos, size_t length)
+{
+    for (;;) {
+        const void* found = std::memchr(line + pos, name[0], length - pos);
+        if (found == nullptr)
+            return length;
+        pos = static_cast<size_t>(static_cast<const char*>(found) - line);
+        // line[length] ends the line, so line[pos + 1] can be read.
+        if (name[1] == '\0' || line[pos + 1] == name[1])
+            return pos;
+        ++pos;
+    }
+}
+
+// The index of the first occurrence of the parameter p (not empty) from
+// index pos on in the length characters of line, or -1.
+int find_param(ParamSearch& p, size_t pos, size_t length)
+{
+    pos = next_possible_match(p.name, pos, length);
+    if (pos == length)
+        return -1;
+    if (p.length == 0)
+        measure_param(p);
+    return kmp_search(line, static_cast<int>(length), static_cast<int>(pos), p.name, p.length, p.next);
+}
+
+// Replaces, left to right, every occurrence of the parameter p (not
+// empty) in the length characters of line by argument, of argument_length
+// characters; the search goes on after the inserted text, and length
+// follows the line. False, with the line as it was before the occurrence,
+// when a replacement would make the line longer than max_line_length.
+bool substitute_param(ParamSearch& p, const char* argument, size_t argument_length, size_t& length)
+{
+    int found;
+    size_t pos = 0;
+    while ((found = find_param(p, pos, length)) >= 0) {
+        size_t start = static_cast<size_t>(found);
+        size_t name_length = static_cast<size_t>(p.length);
+        size_t kept = length - name_length;
+        if (kept + argument_length > static_cast<size_t>(max_line_length))
+            return false;
+        std::memmove(line + start + argument_length, line + start + name_length, length - start - name_length + 1);
+        std::memcpy(line + start, argument, argument_length);
+        length = kept + argument_length;
+        pos = start + argument_length;
+    }
+    return true;
+}
+
+// substitute_params for a line of the given length, when no parameter
+// before first stands in it.
+void substitute_in_line(MacroParams& bound, size_t length, int first = 0)
+{
+    for (int i = first; i < bound.count; ++i) {
+        // An empty name, which a definition never stores, replaces nothing.
+        if (bound.params[i].name[0] == '\0')
+            continue;
+        if (!substitute_param(bound.params[i], argument_text(i), argument_length(i), length)) {
+            line_err = ErrorCode::too_complex;
+            return;
+        }
+    }
+}
+
+// The parameters whose names stand in the length characters of line.
+ParamSet names_in_line(MacroParams& bound, size_t length)
+{
+    ParamSet names = 0;
+    for (int i = 0; i < bound.count; ++i)
+        if (bound.params[i].name[0] != '\0' && find_param(bound.params[i], 0, length) >= 0)
+            names |= static_cast<ParamSet>(1u << i);
+    return names;
+}
+
+}  // namespace
+
 void define_macro()
 {
     // MACRO inside an expansion would read its body from the file.
@@ -269,6 +484,10 @@ void define_macro()
         add_to_name_filters(m->name);
     }
 
+    MacroParams bound;
+    BodyNames names{};
+    if (m != nullptr)
+        bind_params(m, bound);
     int count = 0;
     for (;;) {
         if (!read_body_line()) {
@@ -280,8 +499,10 @@ void define_macro()
         operation_word(line, word);
         if (std::strcmp(word, "ENDM") == 0)
             break;
-        if (m != nullptr && count < max_macro_lines)
+        if (m != nullptr && count < max_macro_lines) {
             m->lines[count] = copy_text(line);
+            names[count] = names_in_line(bound, std::strlen(line));
+        }
         ++count;
         list_flush_line();
         if (count > max_macro_lines) {
@@ -289,166 +510,16 @@ void define_macro()
             count = max_macro_lines;
         }
     }
-    if (m != nullptr)
+    if (m != nullptr) {
         m->line_count = static_cast<uint8_t>(count);
+        remember_body_names(m, names);
+    }
     // The closing line stays in line, ended like every line the driver reads.
     size_t length = std::strlen(line);
     line[length] = end_marker;
     line[length + 1] = '\0';
     col = static_cast<int>(length) + 1;
 }
-
-namespace {
-
-// Fills next[1..m] for the m characters of pattern: where the search goes
-// on in the pattern after a mismatch at each position.
-void build_next_table(const char* pattern, int m, int* next)
-{
-    // 1-based: pattern character k is pattern[k - 1].
-    next[1] = 0;
-    int i = 1;
-    int j = 0;
-    while (i < m) {
-        if (j == 0 || pattern[j - 1] == pattern[i - 1]) {
-            ++i;
-            ++j;
-            next[i] = j;
-        } else {
-            j = next[j];
-        }
-    }
-}
-
-// The 0-based index of the first occurrence of the m characters of pattern
-// (m at least 1) in the n characters of text, searching from index from;
-// -1 when there is none. next is the pattern's table from build_next_table.
-int kmp_search(const char* text, int n, int from, const char* pattern, int m, const int* next)
-{
-    int matched = 0;  // pattern characters matched up to text[j - 1]
-    for (int j = from; j < n; ++j) {
-        if (matched == 0) {
-            // No match under way: the next one starts at the next first
-            // character of the pattern.
-            if (text[j] != pattern[0]) {
-                const void* first = std::memchr(text + j, pattern[0], static_cast<size_t>(n - j));
-                if (first == nullptr)
-                    return -1;
-                j = static_cast<int>(static_cast<const char*>(first) - text);
-            }
-        } else {
-            // After a mismatch the table tells how much of the match stands.
-            while (matched > 0 && pattern[matched] != text[j])
-                matched = next[matched + 1] - 1;
-            if (matched == 0 && pattern[0] != text[j])
-                continue;
-        }
-        if (++matched == m)
-            return j + 1 - m;
-    }
-    return -1;
-}
-
-// A parameter name for the search, with its length and its table once the
-// name's first character has been met in a line; length is 0 until then.
-struct ParamSearch {
-    const char* name;
-    int length;
-    int next[max_macro_name + 2];
-};
-
-// The parameters of a macro, in definition order.
-struct MacroParams {
-    const MacroRecord* macro;
-    int count;
-    ParamSearch params[max_macro_params];
-};
-
-// The parameters of cur_macro: measured once per call rather than for
-// every body line.
-MacroParams call_params;
-
-void bind_params(const MacroRecord* m, MacroParams& bound)
-{
-    bound.macro = m;
-    bound.count = m->param_count < max_macro_params ? m->param_count : max_macro_params;
-    for (int i = 0; i < bound.count; ++i) {
-        bound.params[i].name = m->params[i];
-        bound.params[i].length = 0;
-    }
-}
-
-void measure_param(ParamSearch& p)
-{
-    // A name fills at most its array.
-    p.length = static_cast<int>(strnlen(p.name, max_macro_name));
-    build_next_table(p.name, p.length, p.next);
-}
-
-// Replaces, left to right, every occurrence of the parameter p in the
-// length characters of line by argument, of argument_length characters,
-// the first occurrence starting at index pos or later; the search goes on
-// after the inserted text, and length follows the line. False, with the
-// line as it was before the occurrence, when a replacement would make the
-// line longer than max_line_length.
-bool substitute_from(size_t pos, ParamSearch& p, const char* argument, size_t argument_length, size_t& length)
-{
-    if (p.length == 0)
-        measure_param(p);
-    size_t name_length = static_cast<size_t>(p.length);
-    for (;;) {
-        int found = kmp_search(line, static_cast<int>(length), static_cast<int>(pos), p.name, p.length, p.next);
-        if (found < 0)
-            return true;
-        size_t start = static_cast<size_t>(found);
-        size_t kept = length - name_length;
-        if (kept + argument_length > static_cast<size_t>(max_line_length))
-            return false;
-        std::memmove(line + start + argument_length, line + start + name_length, length - start - name_length + 1);
-        std::memcpy(line + start, argument, argument_length);
-        length = kept + argument_length;
-        pos = start + argument_length;
-    }
-}
-
-// The index of the first place in the length characters of line where
-// name can start, that is where its first two characters stand (its only
-// one, for a name of one character); length when there is none, and then
-// there is no occurrence. Most body lines hold no parameter, and most of
-// them are turned away here.
-size_t first_possible_match(const char* name, size_t length)
-{
-    size_t pos = 0;
-    for (;;) {
-        const void* found = std::memchr(line + pos, name[0], length - pos);
-        if (found == nullptr)
-            return length;
-        pos = static_cast<size_t>(static_cast<const char*>(found) - line);
-        // line[length] ends the line, so line[pos + 1] can be read.
-        if (name[1] == '\0' || line[pos + 1] == name[1])
-            return pos;
-        ++pos;
-    }
-}
-
-// substitute_params for a line of the given length.
-void substitute_in_line(MacroParams& bound, size_t length)
-{
-    for (int i = 0; i < bound.count; ++i) {
-        ParamSearch& p = bound.params[i];
-        // An empty name, which a definition never stores, replaces nothing.
-        if (p.name[0] == '\0')
-            continue;
-        size_t pos = first_possible_match(p.name, length);
-        if (pos == length)
-            continue;
-        if (!substitute_from(pos, p, argument_text(i), argument_length(i), length)) {
-            line_err = ErrorCode::too_complex;
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 void start_macro_call(MacroRecord* m)
 {
@@ -493,7 +564,13 @@ bool macro_feed_line()
     ++macro_line_index;
     if (call_params.macro != cur_macro)
         bind_params(cur_macro, call_params);
-    substitute_in_line(call_params, length);
+    // Until a parameter is replaced, the line is the body line as written:
+    // none before the first that stands in it can be replaced, and a line
+    // in which none stands is left as it is.
+    const BodyNames* names_in_body = call_params.names_in_body;
+    ParamSet names = names_in_body != nullptr ? (*names_in_body)[macro_line_index - 1] : all_params;
+    if (names != 0)
+        substitute_in_line(call_params, length, std::countr_zero(names));
     if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
         line_err = ErrorCode::missing_macro_param;
     return true;

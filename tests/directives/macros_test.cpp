@@ -326,6 +326,43 @@ TEST_F(Macro, SuccessiveCallsExpandTheirOwnArguments)
     }
 }
 
+// A name that stands in a body line only once an earlier parameter has
+// been replaced is replaced as well; one that comes from a later
+// parameter's argument is not.
+TEST_F(Macro, ExpandedLinesAreSearchedAfterEachReplacement)
+{
+    struct Case {
+        const char* header;
+        const char* body;
+        const char* args;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {" MACRO M1, A, B", " DW A", "B,7", " DW 7"},
+        {" MACRO M2, A, B, C", " DW B", "1,C,9", " DW 9"},
+        {" MACRO M3, A, B", " DW B", "x,A", " DW A"},
+        {" MACRO M7, A, B", " DW B,A", "B,1", " DW 1,1"},
+        {" MACRO M4, X, AB", " DW AX", "B,7", " DW 7"},   // across the inserted text
+        {" MACRO M5, P", " DW X", "1", " DW X"},
+        {" MACRO M6, P, Q", "", "1,2", ""},
+    };
+    reset_macro_state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        define_from_text(c.header, std::string(c.body) + "\n");
+        ASSERT_EQ(line_err, ErrorCode::none);
+        MacroRecord* m = macro_list;
+        std::snprintf(line, sizeof line, "M %s%c", c.args, end_marker);
+        col = 2;
+        start_macro_call(m);
+        line_err = ErrorCode::none;
+        ASSERT_TRUE(macro_feed_line());
+        EXPECT_STREQ(line, c.expanded);
+        EXPECT_EQ(line_err, ErrorCode::none);
+        EXPECT_FALSE(macro_feed_line());
+    }
+}
+
 // Arguments: case and quotes kept, blanks around them trimmed, a comment
 // ends them, the 17th is counted but not kept, and a long one is whole.
 TEST_F(Macro, CallArguments)
