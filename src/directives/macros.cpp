@@ -1,11 +1,12 @@
 // Macros: the MACRO definition reader, the macro list, the call that binds
 // the arguments, and the feed that hands the body lines to the line loop
 // with every parameter name replaced by its argument.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <array>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -42,9 +43,21 @@ void step_over_field_end()
 // The field read last was ended by a comment.
 bool field_ended_by_comment() { return col >= 2 && line[col - 2] == ';'; }
 
-void store_argument(int slot, const char* text)
+// The text of field without the blanks and TABs at either end, as trim
+// leaves it, and its length; the text stays where it is.
+const char* trimmed(const char* field, size_t& length)
 {
-    size_t length = std::strlen(text);
+    while (*field == ' ' || *field == '\t')
+        ++field;
+    length = std::strlen(field);
+    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\t'))
+        --length;
+    return field;
+}
+
+// Stores the length characters of text as the argument in slot.
+void store_argument(int slot, const char* text, size_t length)
+{
     if (length + 1 > arg_capacity[slot]) {
         size_t capacity = arg_capacity[slot] < 80 ? 80 : arg_capacity[slot];
         while (capacity < length + 1)
@@ -55,7 +68,8 @@ void store_argument(int slot, const char* text)
         macro_args[slot] = grown;
         arg_capacity[slot] = capacity;
     }
-    std::memcpy(macro_args[slot], text, length + 1);
+    std::memcpy(macro_args[slot], text, length);
+    macro_args[slot][length] = '\0';
     arg_length[slot] = length;
 }
 
@@ -265,85 +279,109 @@ int kmp_search(const char* text, int n, int from, const char* pattern, int m, co
     return -1;
 }
 
-// A parameter name for the search, with its length and its table from the
-// first time they are needed; length is 0 until then.
+// A parameter name ready for the search: its length and its table.
 struct ParamSearch {
     const char* name;
     int length;
     int next[max_macro_name + 2];
 };
 
+void prepare_param(const char* name, ParamSearch& p)
+{
+    p.name = name;
+    // A name fills at most its array.
+    p.length = static_cast<int>(strnlen(name, max_macro_name));
+    build_next_table(name, p.length, p.next);
+}
+
 // A set of parameters of a macro, one bit each, in definition order.
 using ParamSet = uint16_t;
 static_assert(max_macro_params <= 16);
 constexpr ParamSet all_params = 0xFFFF;
 
-// For each body line of a macro, the parameters whose names stand in it as
-// written.
-using BodyNames = std::array<ParamSet, max_macro_lines>;
-
-// The BodyNames of every macro the definition reader recorded, chained
-// by the record's address. A record lives to the end of the run and does
-// not change after its definition, so its entry stays true.
-struct BodyIndex {
-    const MacroRecord* macro;
-    BodyNames names;
-    BodyIndex* next;
+// What the definition reader learnt about a body line: its length, and
+// the parameters whose names stand in it as written.
+struct BodyLine {
+    uint8_t length;
+    ParamSet names;
 };
-constexpr size_t body_index_buckets = 256;
-BodyIndex* body_index[body_index_buckets];
+static_assert(max_line_length <= UINT8_MAX);
+using BodyLines = std::array<BodyLine, max_macro_lines>;
 
-size_t body_index_bucket(const MacroRecord* m)
+// What the definition reader learnt about each macro it recorded, chained
+// by the record's address: its body lines, and its parameters ready for
+// the search. A record lives to the end of the run and does not change
+// after its definition, so its entry stays true.
+struct MacroIndex {
+    const MacroRecord* macro;
+    BodyLines lines;
+    ParamSearch* params;
+    MacroIndex* next;
+};
+constexpr size_t macro_index_buckets = 256;
+MacroIndex* macro_index[macro_index_buckets];
+
+size_t macro_index_bucket(const MacroRecord* m)
 {
     // Records come from calloc, aligned to 16 bytes at least.
-    return (reinterpret_cast<uintptr_t>(m) >> 4) % body_index_buckets;
+    return (reinterpret_cast<uintptr_t>(m) >> 4) % macro_index_buckets;
 }
 
-void remember_body_names(const MacroRecord* m, const BodyNames& names)
+const MacroIndex* find_macro_index(const MacroRecord* m)
 {
-    BodyIndex*& head = body_index[body_index_bucket(m)];
-    // Without an entry every body line of the macro is searched in full.
-    if (auto* entry = new (std::nothrow) BodyIndex{m, names, head}; entry != nullptr)
-        head = entry;
-}
-
-const BodyNames* find_body_names(const MacroRecord* m)
-{
-    for (const BodyIndex* e = body_index[body_index_bucket(m)]; e != nullptr; e = e->next)
+    for (const MacroIndex* e = macro_index[macro_index_bucket(m)]; e != nullptr; e = e->next)
         if (e->macro == m)
-            return &e->names;
+            return e;
     return nullptr;
 }
 
-// The parameters of a macro, in definition order.
+// The parameters of a macro, in definition order, and what is known of
+// its body lines.
 struct MacroParams {
     const MacroRecord* macro;
     int count;
-    ParamSearch params[max_macro_params];
-    // The macro's entry in the body index, or none.
-    const BodyNames* names_in_body;
+    const ParamSearch* params;
+    // The body lines from the macro's index entry, or none.
+    const BodyLines* body_lines;
+    // The prepared parameters of a macro without an index entry.
+    ParamSearch own[max_macro_params];
 };
 
-// The parameters of cur_macro: measured once per call rather than for
-// every body line.
+// The parameters of cur_macro.
 MacroParams call_params;
 
 void bind_params(const MacroRecord* m, MacroParams& bound)
 {
     bound.macro = m;
     bound.count = m->param_count < max_macro_params ? m->param_count : max_macro_params;
-    for (int i = 0; i < bound.count; ++i) {
-        bound.params[i].name = m->params[i];
-        bound.params[i].length = 0;
+    if (const MacroIndex* entry = find_macro_index(m); entry != nullptr) {
+        bound.params = entry->params;
+        bound.body_lines = &entry->lines;
+        return;
     }
-    bound.names_in_body = find_body_names(m);
+    for (int i = 0; i < bound.count; ++i)
+        prepare_param(m->params[i], bound.own[i]);
+    bound.params = bound.own;
+    bound.body_lines = nullptr;
 }
 
-void measure_param(ParamSearch& p)
+// Adds m to the index, with the body lines it was read with and the
+// parameters in bound.
+void remember_macro(const MacroRecord* m, const BodyLines& lines, const MacroParams& bound)
 {
-    // A name fills at most its array.
-    p.length = static_cast<int>(strnlen(p.name, max_macro_name));
-    build_next_table(p.name, p.length, p.next);
+    // Without an entry the parameters are prepared for each call, and
+    // every body line is measured and searched in full.
+    ParamSearch* params = new (std::nothrow) ParamSearch[static_cast<size_t>(bound.count)];
+    if (params == nullptr)
+        return;
+    MacroIndex*& head = macro_index[macro_index_bucket(m)];
+    auto* entry = new (std::nothrow) MacroIndex{m, lines, params, head};
+    if (entry == nullptr) {
+        delete[] params;
+        return;
+    }
+    std::copy(bound.params, bound.params + bound.count, params);
+    head = entry;
 }
 
 // The first index from pos on where name can start in the length
@@ -367,13 +405,11 @@ size_t next_possible_match(const char* name, size_t pos, size_t length)
 
 // The index of the first occurrence of the parameter p (not empty) from
 // index pos on in the length characters of line, or -1.
-int find_param(ParamSearch& p, size_t pos, size_t length)
+int find_param(const ParamSearch& p, size_t pos, size_t length)
 {
     pos = next_possible_match(p.name, pos, length);
     if (pos == length)
         return -1;
-    if (p.length == 0)
-        measure_param(p);
     return kmp_search(line, static_cast<int>(length), static_cast<int>(pos), p.name, p.length, p.next);
 }
 
@@ -382,7 +418,7 @@ int find_param(ParamSearch& p, size_t pos, size_t length)
 // characters; the search goes on after the inserted text, and length
 // follows the line. False, with the line as it was before the occurrence,
 // when a replacement would make the line longer than max_line_length.
-bool substitute_param(ParamSearch& p, const char* argument, size_t argument_length, size_t& length)
+bool substitute_param(const ParamSearch& p, const char* argument, size_t argument_length, size_t& length)
 {
     int found;
     size_t pos = 0;
@@ -402,7 +438,7 @@ bool substitute_param(ParamSearch& p, const char* argument, size_t argument_leng
 
 // substitute_params for a line of the given length, when no parameter
 // before first stands in it.
-void substitute_in_line(MacroParams& bound, size_t length, int first = 0)
+void substitute_in_line(const MacroParams& bound, size_t length, int first = 0)
 {
     for (int i = first; i < bound.count; ++i) {
         // An empty name, which a definition never stores, replaces nothing.
@@ -416,7 +452,7 @@ void substitute_in_line(MacroParams& bound, size_t length, int first = 0)
 }
 
 // The parameters whose names stand in the length characters of line.
-ParamSet names_in_line(MacroParams& bound, size_t length)
+ParamSet names_in_line(const MacroParams& bound, size_t length)
 {
     ParamSet names = 0;
     for (int i = 0; i < bound.count; ++i)
@@ -485,7 +521,7 @@ void define_macro()
     }
 
     MacroParams bound;
-    BodyNames names{};
+    BodyLines lines{};
     if (m != nullptr)
         bind_params(m, bound);
     int count = 0;
@@ -501,7 +537,8 @@ void define_macro()
             break;
         if (m != nullptr && count < max_macro_lines) {
             m->lines[count] = copy_text(line);
-            names[count] = names_in_line(bound, std::strlen(line));
+            size_t length = std::strlen(line);
+            lines[count] = {static_cast<uint8_t>(length), names_in_line(bound, length)};
         }
         ++count;
         list_flush_line();
@@ -512,7 +549,7 @@ void define_macro()
     }
     if (m != nullptr) {
         m->line_count = static_cast<uint8_t>(count);
-        remember_body_names(m, names);
+        remember_macro(m, lines, bound);
     }
     // The closing line stays in line, ended like every line the driver reads.
     size_t length = std::strlen(line);
@@ -538,12 +575,13 @@ void start_macro_call(MacroRecord* m)
     char field[line_buffer_size];
     while (!field_ended_by_comment()) {
         next_field(col, field);
-        trim(field);
+        size_t length;
+        const char* text = trimmed(field, length);
         step_over_field_end();
-        if (field[0] == '\0')
+        if (length == 0)
             break;
         if (macro_arg_count < max_macro_args)
-            store_argument(macro_arg_count, field);
+            store_argument(macro_arg_count, text, length);
         ++macro_arg_count;
         if (macro_arg_count > max_macro_args)
             break;
@@ -560,15 +598,23 @@ bool macro_feed_line()
         macro_expanding = 0;
         return false;
     }
-    size_t length = static_cast<size_t>(stpcpy(line, cur_macro->lines[macro_line_index]) - line);
-    ++macro_line_index;
     if (call_params.macro != cur_macro)
         bind_params(cur_macro, call_params);
+    const char* text = cur_macro->lines[macro_line_index];
+    size_t length;
     // Until a parameter is replaced, the line is the body line as written:
     // none before the first that stands in it can be replaced, and a line
     // in which none stands is left as it is.
-    const BodyNames* names_in_body = call_params.names_in_body;
-    ParamSet names = names_in_body != nullptr ? (*names_in_body)[macro_line_index - 1] : all_params;
+    ParamSet names = all_params;
+    if (const BodyLines* lines = call_params.body_lines; lines != nullptr) {
+        const BodyLine& facts = (*lines)[macro_line_index];
+        length = facts.length;
+        std::memcpy(line, text, length + 1);
+        names = facts.names;
+    } else {
+        length = static_cast<size_t>(stpcpy(line, text) - line);
+    }
+    ++macro_line_index;
     if (names != 0)
         substitute_in_line(call_params, length, std::countr_zero(names));
     if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
