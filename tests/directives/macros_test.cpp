@@ -51,6 +51,36 @@ TEST_F(Macro, KmpFindGivesTheFirstMatchOneBased)
     }
 }
 
+// Every text of up to 8 characters over A and B against every pattern of
+// up to 4: the search must fall back correctly after any partial match.
+TEST_F(Macro, KmpFindAgreesWithAPlainSearch)
+{
+    auto all_words = [](int max_length) {
+        std::vector<std::string> words{""};
+        for (size_t i = 0; i < words.size(); ++i)
+            if (static_cast<int>(words[i].size()) < max_length) {
+                words.push_back(words[i] + 'A');
+                words.push_back(words[i] + 'B');
+            }
+        return words;
+    };
+    // The 1-based position of the first place where pattern stands in text.
+    auto plain_find = [](const std::string& text, const std::string& pattern) {
+        for (size_t i = 0; i + pattern.size() <= text.size(); ++i)
+            if (text.compare(i, pattern.size(), pattern) == 0)
+                return static_cast<int>(i) + 1;
+        return -1;
+    };
+    const std::vector<std::string> texts = all_words(8);
+    for (const std::string& pattern : all_words(4)) {
+        if (pattern.empty())
+            continue;
+        for (const std::string& text : texts)
+            ASSERT_EQ(kmp_find(text.c_str(), pattern.c_str()), plain_find(text, pattern))
+                << text << " / " << pattern;
+    }
+}
+
 TEST_F(Macro, KmpNextTable)
 {
     struct Case {
@@ -134,6 +164,15 @@ TEST_F(Macro, SubstituteParams)
         // A missing argument is the empty text.
         {{"P", "Q"}, {"1"}, "P+Q", "1+"},
         {{"LONGNAME"}, {"x"}, "LONGNAMELONGNAME", "xx"},
+        // The first character alone, or the first two, are no match.
+        {{"CNT"}, {"9"}, " LOCAL ; DEC CNT", " LOCAL ; DEC 9"},
+        {{"AB"}, {"x"}, "CA", "CA"},
+        {{"AB"}, {"x"}, "AAB", "Ax"},
+        // A partial match that falls back inside the name.
+        {{"AAB"}, {"-"}, "AAAB AAB", "A- -"},
+        {{"ABAC"}, {"."}, "ABABAC", "AB."},
+        // The search goes on right after the inserted text.
+        {{"AA"}, {"A"}, "AAAA", "AA"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -157,6 +196,170 @@ TEST_F(Macro, SubstituteParams)
         substitute_params(&m);
         EXPECT_STREQ(line, c.expanded);
         EXPECT_EQ(line_err, ErrorCode::none);
+    }
+}
+
+// Binds the arguments of the call line "M args" to m, as the driver does.
+void bind_call(MacroRecord& m, const std::string& args)
+{
+    std::snprintf(line, sizeof line, "M %s%c", args.c_str(), end_marker);
+    col = 2;
+    start_macro_call(&m);
+    macro_expanding = 0;
+    list_comment_mode = 0;
+}
+
+// An expanded line may reach 254 characters; an occurrence that would make
+// it longer is left, with the ones before it replaced, and no later
+// parameter is replaced.
+TEST_F(Macro, SubstitutionStopsAtTheLineLimit)
+{
+    const std::string a246(246, 'A');
+    const std::string a248(248, 'A');
+    struct Case {
+        std::string args;
+        std::string body;
+        std::string expanded;
+        ErrorCode err;
+    };
+    const Case cases[] = {
+        {"12345,z", "Q" + a248 + "P", "z" + a248 + "12345", ErrorCode::none},
+        {"123456,z", "Q" + a248 + "P", "Q" + a248 + "P", ErrorCode::too_complex},
+        {"1234,z", "P" + a246 + "P", "1234" + a246 + "1234", ErrorCode::none},
+        {"12345,z", "P" + a246 + "PQ", "12345" + a246 + "PQ", ErrorCode::too_complex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        MacroRecord m{};
+        m.param_count = 2;
+        std::snprintf(m.params[0], sizeof m.params[0], "P");
+        std::snprintf(m.params[1], sizeof m.params[1], "Q");
+        bind_call(m, c.args);
+        std::snprintf(line, sizeof line, "%s", c.body.c_str());
+        line_err = ErrorCode::none;
+        substitute_params(&m);
+        EXPECT_EQ(std::string(line), c.expanded);
+        EXPECT_EQ(line_err, c.err);
+    }
+}
+
+// Defines a macro in pass 1 from a MACRO line and its body lines (the ENDM
+// line is added); the definition's code is left in line_err.
+void define_from_text(const std::string& header, const std::string& body)
+{
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "%s ENDM\n", body.c_str());
+    std::rewind(file);
+    SourceFile source{};
+    source.file = file;
+    cur_file = &source;
+    pass = 1;
+    std::snprintf(line, sizeof line, "%s%c", header.c_str(), end_marker);
+    col = 7;
+    line_err = ErrorCode::none;
+    define_macro();
+    std::fclose(file);
+    cur_file = nullptr;
+}
+
+// Names that share their first characters with a macro name, or all of
+// it, name no macro; a run started afresh knows none of the old ones.
+TEST_F(Macro, FindMacroMatchesWholeNamesOnly)
+{
+    reset_macro_state();
+    const char* defined[] = {"SAVE", "SAVX", "S1", "MAC15CHARACTERS"};
+    for (const char* name : defined) {
+        define_from_text(std::string(" MACRO ") + name, "");
+        ASSERT_EQ(line_err, ErrorCode::none) << name;
+    }
+    for (const char* name : defined) {
+        MacroRecord* m = find_macro(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_STREQ(m->name, name);
+    }
+    const char* others[] = {"SAV", "SAVEX", "SA", "S", "", "S2", "save", "MAC15CHARACTER", "MAC15CHARACTERSX", "NOP"};
+    for (const char* name : others)
+        EXPECT_EQ(find_macro(name), nullptr) << name;
+
+    reset_macro_state();
+    for (const char* name : defined)
+        EXPECT_EQ(find_macro(name), nullptr) << name;
+}
+
+// Each call expands with its own arguments, whichever macro ran before.
+TEST_F(Macro, SuccessiveCallsExpandTheirOwnArguments)
+{
+    reset_macro_state();
+    define_from_text(" MACRO TWO, P, Q", " DB P,Q\n");
+    define_from_text(" MACRO ONE, P", " DW P\n DW P+P\n");
+    MacroRecord* two = find_macro("TWO");
+    MacroRecord* one = find_macro("ONE");
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(one, nullptr);
+    struct Case {
+        MacroRecord* macro;
+        std::string args;
+        std::vector<std::string> expanded;
+        ErrorCode first_line_err;
+    };
+    const Case cases[] = {
+        {two, "LONGARG,1", {" DB LONGARG,1"}, ErrorCode::none},
+        {one, "7", {" DW 7", " DW 7+7"}, ErrorCode::none},
+        {two, "x", {" DB x,"}, ErrorCode::missing_macro_param},
+        {two, "2,3", {" DB 2,3"}, ErrorCode::none},
+        {one, "P", {" DW P", " DW P+P"}, ErrorCode::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        std::snprintf(line, sizeof line, "M %s%c", c.args.c_str(), end_marker);
+        col = 2;
+        start_macro_call(c.macro);
+        for (size_t i = 0; i < c.expanded.size(); ++i) {
+            line_err = ErrorCode::none;
+            ASSERT_TRUE(macro_feed_line());
+            EXPECT_STREQ(line, c.expanded[i].c_str());
+            EXPECT_EQ(line_err, i == 0 ? c.first_line_err : ErrorCode::none);
+        }
+        EXPECT_FALSE(macro_feed_line());
+        EXPECT_EQ(macro_expanding, 0);
+    }
+}
+
+// A name that stands in a body line only once an earlier parameter has
+// been replaced is replaced as well; one that comes from a later
+// parameter's argument is not.
+TEST_F(Macro, ExpandedLinesAreSearchedAfterEachReplacement)
+{
+    struct Case {
+        const char* header;
+        const char* body;
+        const char* args;
+        const char* expanded;
+    };
+    const Case cases[] = {
+        {" MACRO M1, A, B", " DW A", "B,7", " DW 7"},
+        {" MACRO M2, A, B, C", " DW B", "1,C,9", " DW 9"},
+        {" MACRO M3, A, B", " DW B", "x,A", " DW A"},
+        {" MACRO M7, A, B", " DW B,A", "B,1", " DW 1,1"},
+        {" MACRO M4, X, AB", " DW AX", "B,7", " DW 7"},   // across the inserted text
+        {" MACRO M5, P", " DW X", "1", " DW X"},
+        {" MACRO M6, P, Q", "", "1,2", ""},
+    };
+    reset_macro_state();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        define_from_text(c.header, std::string(c.body) + "\n");
+        ASSERT_EQ(line_err, ErrorCode::none);
+        MacroRecord* m = macro_list;
+        std::snprintf(line, sizeof line, "M %s%c", c.args, end_marker);
+        col = 2;
+        start_macro_call(m);
+        line_err = ErrorCode::none;
+        ASSERT_TRUE(macro_feed_line());
+        EXPECT_STREQ(line, c.expanded);
+        EXPECT_EQ(line_err, ErrorCode::none);
+        EXPECT_FALSE(macro_feed_line());
     }
 }
 
