@@ -122,7 +122,8 @@ void index_add(LabelTable* table, LabelRecord* record)
     if (table->index == nullptr)
         return;
     LookupKey key = lookup_key(record->name, record->name_length);
-    if (index_probe(table->index, table->index_mask, key)->record != nullptr)
+    IndexSlot* slot = index_probe(table->index, table->index_mask, key);
+    if (slot->record != nullptr)
         return;
     if ((table->index_count + 1) * 2 > table->index_mask + 1) {
         uint32_t slots = (table->index_mask + 1) * 2;
@@ -143,8 +144,9 @@ void index_add(LabelTable* table, LabelRecord* record)
         release_index(table);
         table->index = grown;
         table->index_mask = slots - 1;
+        slot = index_probe(grown, slots - 1, key);
     }
-    *index_probe(table->index, table->index_mask, key) = {record, key.hash};
+    *slot = {record, key.hash};
     ++table->index_count;
 }
 
