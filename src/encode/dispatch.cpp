@@ -160,7 +160,11 @@ uint8_t emit_single(uint8_t b)
 
 uint8_t statement_class(const char* op)
 {
-    int id = op[0] == 'M' && op[1] == 'V' && op[2] == '\0' ? kw_mv : keyword_id(op);
+    return keyword_class(op[0] == 'M' && op[1] == 'V' && op[2] == '\0' ? kw_mv : keyword_id(op));
+}
+
+uint8_t keyword_class(int id)
+{
     if (id < 0 || id >= keyword_count)
         return not_a_keyword;
     const DispatchRow& row = dispatch_table[id];
@@ -219,6 +223,7 @@ void run_class(uint8_t cls)
 }
 
 void dispatch_statement(const char* op) { run_class(statement_class(op)); }
+void dispatch_keyword(int id) { run_class(keyword_class(id)); }
 
 void no_operand_check()
 {

@@ -40,6 +40,9 @@ struct KeywordKey {
 // An entry holds a name of at most 9 characters, which a key fits.
 static_assert(sizeof(KeywordEntry::name) == 10);
 
+// The longest name a key holds.
+constexpr size_t max_key_length = 9;
+
 // Packs name into key; false when it is longer than any entry's name can
 // be, so that it is no keyword.
 bool pack_name(const char* name, KeywordKey& key)
@@ -52,6 +55,21 @@ bool pack_name(const char* name, KeywordKey& key)
     }
     key.high = static_cast<unsigned char>(name[8]);
     return key.high == 0 || name[9] == '\0';
+}
+
+// pack_name for a name whose length the caller knows: its characters are
+// taken without looking for its end.
+bool pack_name(const char* name, size_t length, KeywordKey& key)
+{
+    if (length > max_key_length)
+        return false;
+    key = {0, 0};
+    size_t in_low = length < 8 ? length : 8;
+    for (size_t i = 0; i < in_low; ++i)
+        key.low |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    if (length == max_key_length)
+        key.high = static_cast<unsigned char>(name[8]);
+    return true;
 }
 
 // The index: open addressing with linear probing over the packed names,
@@ -157,19 +175,40 @@ static bool same_name(const char* a, const char* b)
     return *a == *b;
 }
 
-int keyword_id(const char* name)
+namespace {
+
+// The id that the index holds for key, or -1.
+int indexed_id(const KeywordKey& key)
 {
-    if (index_usable) {
-        KeywordKey key;
-        if (!pack_name(name, key))
-            return -1;
-        for (unsigned h = index_hash(key); keyword_index[h].id >= 0; h = (h + 1) % index_size)
-            if (keyword_index[h].low == key.low && keyword_index[h].high == key.high)
-                return keyword_index[h].id;
-        return -1;
-    }
+    for (unsigned h = index_hash(key); keyword_index[h].id >= 0; h = (h + 1) % index_size)
+        if (keyword_index[h].low == key.low && keyword_index[h].high == key.high)
+            return keyword_index[h].id;
+    return -1;
+}
+
+// The id that the chains give name, for a table too full for its index.
+int chained_id(const char* name)
+{
     for (const KeywordEntry* p = keyword_table[keyword_hash(name)]; p->next != nullptr; p = p->next)
         if (same_name(p->name, name))
             return p->id;
     return -1;
+}
+
+}  // namespace
+
+int keyword_id(const char* name)
+{
+    if (!index_usable)
+        return chained_id(name);
+    KeywordKey key;
+    return pack_name(name, key) ? indexed_id(key) : -1;
+}
+
+int keyword_id(const char* name, size_t length)
+{
+    if (!index_usable)
+        return chained_id(name);
+    KeywordKey key;
+    return pack_name(name, length, key) ? indexed_id(key) : -1;
 }

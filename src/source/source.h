@@ -74,3 +74,6 @@ void add_keyword(const char* name, int id);
 void register_keywords();
 // The KeywordId of name (exact, case-sensitive), or -1.
 int keyword_id(const char* name);
+// The same for a name of length characters ended by a NUL, whose length
+// the caller has already counted.
+int keyword_id(const char* name, size_t length);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "source/source.h"
 
@@ -23,6 +24,14 @@ struct Keyword {
     const char* name;
     int id;
 };
+
+// Both lookups, by the name alone and with its length counted by the
+// caller, give the same id.
+void expect_id(const char* name, int id)
+{
+    EXPECT_EQ(keyword_id(name), id);
+    EXPECT_EQ(keyword_id(name, std::strlen(name)), id);
+}
 
 // Typed from the list of keywords, ten to a row as the ids run.
 const Keyword all_keywords[] = {
@@ -51,7 +60,7 @@ TEST_F(Keywords, EveryKeywordGivesItsId)
 {
     for (const Keyword& k : all_keywords) {
         SCOPED_TRACE(k.name);
-        EXPECT_EQ(keyword_id(k.name), k.id);
+        expect_id(k.name, k.id);
     }
 }
 
@@ -64,7 +73,7 @@ TEST_F(Keywords, OtherTextsAreNoKeywords)
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(keyword_id(text), -1);
+        expect_id(text, -1);
     }
 }
 
@@ -98,6 +107,12 @@ TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
     EXPECT_EQ(keyword_id("TENCHARS_"), 104);
     EXPECT_EQ(keyword_id("TENCHARS_X"), -1);
     EXPECT_EQ(keyword_id("MV"), 0);
+    // The lookup with a counted length, at the eighth and ninth character.
+    for (const Keyword& k : {Keyword{"NINECHARS", 102}, Keyword{"EIGHTCHR", 103}, Keyword{"NINECHAR", -1},
+                             Keyword{"TENCHARS_", 104}, Keyword{"TENCHARS_X", -1}, Keyword{"NEWKW", 101}}) {
+        SCOPED_TRACE(k.name);
+        expect_id(k.name, k.id);
+    }
 
     char name[8];
     for (int i = 0; i < 300; ++i) {
@@ -107,10 +122,11 @@ TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
     for (int i = 0; i < 300; ++i) {
         std::snprintf(name, sizeof name, "K%03d", i);
         SCOPED_TRACE(name);
-        EXPECT_EQ(keyword_id(name), 200 + i);
+        expect_id(name, 200 + i);
     }
-    EXPECT_EQ(keyword_id("ENDM"), 88);
-    EXPECT_EQ(keyword_id("K300"), -1);
+    expect_id("ENDM", 88);
+    expect_id("K300", -1);
+    expect_id("NINECHARS", 102);
 }
 
 }  // namespace
