@@ -29,46 +29,39 @@ static unsigned keyword_hash(const char* name)
 
 namespace {
 
-// A name of up to 9 characters packed into two words, its first eight
-// bytes in low (the first byte lowest) and the ninth in high; the bytes
+// A name of up to 9 characters packed into two words: its first eight
+// bytes in low, as they lie in memory, and the ninth in high; the bytes
 // after its end are 0. Two names are equal exactly when their keys are.
 struct KeywordKey {
     uint64_t low;
     uint8_t high;
 };
 
-// An entry holds a name of at most 9 characters, which a key fits.
-static_assert(sizeof(KeywordEntry::name) == 10);
-
-// The longest name a key holds.
+// The longest name a key holds; an entry holds no longer name.
 constexpr size_t max_key_length = 9;
+static_assert(sizeof(KeywordEntry::name) == max_key_length + 1);
+
+// The key of a name that stands at the start of room, the bytes after it
+// up to room[max_key_length - 1] being 0.
+KeywordKey key_of_room(const char* room)
+{
+    KeywordKey key;
+    std::memcpy(&key.low, room, sizeof key.low);
+    key.high = static_cast<unsigned char>(room[8]);
+    return key;
+}
 
 // Packs name into key; false when it is longer than any entry's name can
 // be, so that it is no keyword.
 bool pack_name(const char* name, KeywordKey& key)
 {
-    key = {0, 0};
-    for (int i = 0; i < 8; ++i) {
-        if (name[i] == '\0')
-            return true;
-        key.low |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    char room[max_key_length + 1] = {};
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (i == max_key_length)
+            return false;
+        room[i] = name[i];
     }
-    key.high = static_cast<unsigned char>(name[8]);
-    return key.high == 0 || name[9] == '\0';
-}
-
-// pack_name for a name whose length the caller knows: its characters are
-// taken without looking for its end.
-bool pack_name(const char* name, size_t length, KeywordKey& key)
-{
-    if (length > max_key_length)
-        return false;
-    key = {0, 0};
-    size_t in_low = length < 8 ? length : 8;
-    for (size_t i = 0; i < in_low; ++i)
-        key.low |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-    if (length == max_key_length)
-        key.high = static_cast<unsigned char>(name[8]);
+    key = key_of_room(room);
     return true;
 }
 
@@ -205,10 +198,40 @@ int keyword_id(const char* name)
     return pack_name(name, key) ? indexed_id(key) : -1;
 }
 
-int keyword_id(const char* name, size_t length)
+namespace {
+
+// The operation field's characters in upper case, and 0 for those that end
+// it: the separators (blank, TAB, ';', the end marker) and NUL.
+constexpr auto make_operation_chars()
 {
+    struct Table {
+        char of[256];
+    } t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    t.of[static_cast<unsigned char>(' ')] = 0;
+    t.of[static_cast<unsigned char>('\t')] = 0;
+    t.of[static_cast<unsigned char>(';')] = 0;
+    t.of[static_cast<unsigned char>(end_marker)] = 0;
+    return t;
+}
+constexpr auto operation_chars = make_operation_chars();
+static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && operation_chars.of['!'] == '!');
+
+}  // namespace
+
+size_t read_operation(const char* text, char* out, int& id)
+{
+    // The bytes a key is read from are cleared before the copy, so that a
+    // short name leaves the zeros its key needs after it.
+    std::memset(out, 0, max_key_length + 1);
+    size_t n = 0;
+    for (char c; (c = operation_chars.of[static_cast<unsigned char>(text[n])]) != 0;)
+        out[n++] = c;
+    out[n] = '\0';
     if (!index_usable)
-        return chained_id(name);
-    KeywordKey key;
-    return pack_name(name, length, key) ? indexed_id(key) : -1;
+        id = chained_id(out);
+    else
+        id = n <= max_key_length ? indexed_id(key_of_room(out)) : -1;
+    return n;
 }

@@ -74,6 +74,8 @@ void add_keyword(const char* name, int id);
 void register_keywords();
 // The KeywordId of name (exact, case-sensitive), or -1.
 int keyword_id(const char* name);
-// The same for a name of length characters ended by a NUL, whose length
-// the caller has already counted.
-int keyword_id(const char* name, size_t length);
+// Copies the operation field at text, up to a blank, TAB, ';', the end
+// marker or NUL, into out (at least line_buffer_size bytes) in upper case
+// and NUL-terminated; sets id to the KeywordId of the copy, or -1, and
+// returns its length.
+size_t read_operation(const char* text, char* out, int& id);

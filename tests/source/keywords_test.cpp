@@ -25,14 +25,6 @@ struct Keyword {
     int id;
 };
 
-// Both lookups, by the name alone and with its length counted by the
-// caller, give the same id.
-void expect_id(const char* name, int id)
-{
-    EXPECT_EQ(keyword_id(name), id);
-    EXPECT_EQ(keyword_id(name, std::strlen(name)), id);
-}
-
 // Typed from the list of keywords, ten to a row as the ids run.
 const Keyword all_keywords[] = {
     {"MV", 0}, {"MVW", 1}, {"MVP", 2}, {"MVL", 3}, {"MVLD", 4},
@@ -60,7 +52,7 @@ TEST_F(Keywords, EveryKeywordGivesItsId)
 {
     for (const Keyword& k : all_keywords) {
         SCOPED_TRACE(k.name);
-        expect_id(k.name, k.id);
+        EXPECT_EQ(keyword_id(k.name), k.id);
     }
 }
 
@@ -73,8 +65,52 @@ TEST_F(Keywords, OtherTextsAreNoKeywords)
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        expect_id(text, -1);
+        EXPECT_EQ(keyword_id(text), -1);
     }
+}
+
+// The operation field as the line loop reads it: upper case up to a blank,
+// TAB, ';', the end marker or NUL, and its keyword, up to the longest key.
+TEST_F(Keywords, OperationFieldsAndTheirKeywords)
+{
+    struct Case {
+        const char* text;
+        const char* operation;
+        int id;
+    };
+    const Case cases[] = {
+        {"nop", "NOP", 55},
+        {"Mv\tA,1", "MV", 0},
+        {"RET;", "RET", 51},
+        {"mvld\x1A", "MVLD", 4},
+        {"PRE_PUSH ", "PRE_PUSH", 77},
+        {"SCOPE_OFF\t", "SCOPE_OFF", 86},   // nine characters, the longest keyword
+        {"scope_offx", "SCOPE_OFFX", -1},
+        {"SCOPE_OF", "SCOPE_OF", -1},
+        {"NOP,1", "NOP,1", -1},              // a comma does not end the field
+        {"DB'x'", "DB'X'", -1},
+        {"RO", "RO", -1},
+        {"M", "M", -1},
+        {"\xC3\x89 X", "\xC3\x89", -1},
+        {"", "", -1},
+        {";NOP", "", -1},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[line_buffer_size];
+        std::memset(out, 'x', sizeof out);
+        int id = 99;
+        EXPECT_EQ(read_operation(c.text, out, id), std::strlen(c.operation));
+        EXPECT_STREQ(out, c.operation);
+        EXPECT_EQ(id, c.id);
+    }
+    // A NUL ends the field as the end marker does.
+    const char with_nul[] = "JR\0Z";
+    char out[line_buffer_size];
+    int id = -1;
+    EXPECT_EQ(read_operation(with_nul, out, id), 2u);
+    EXPECT_EQ(id, 46);
 }
 
 TEST_F(Keywords, NamesOfOneByteSumAreToldApart)
@@ -107,12 +143,6 @@ TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
     EXPECT_EQ(keyword_id("TENCHARS_"), 104);
     EXPECT_EQ(keyword_id("TENCHARS_X"), -1);
     EXPECT_EQ(keyword_id("MV"), 0);
-    // The lookup with a counted length, at the eighth and ninth character.
-    for (const Keyword& k : {Keyword{"NINECHARS", 102}, Keyword{"EIGHTCHR", 103}, Keyword{"NINECHAR", -1},
-                             Keyword{"TENCHARS_", 104}, Keyword{"TENCHARS_X", -1}, Keyword{"NEWKW", 101}}) {
-        SCOPED_TRACE(k.name);
-        expect_id(k.name, k.id);
-    }
 
     char name[8];
     for (int i = 0; i < 300; ++i) {
@@ -122,11 +152,21 @@ TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
     for (int i = 0; i < 300; ++i) {
         std::snprintf(name, sizeof name, "K%03d", i);
         SCOPED_TRACE(name);
-        expect_id(name, 200 + i);
+        EXPECT_EQ(keyword_id(name), 200 + i);
     }
-    expect_id("ENDM", 88);
-    expect_id("K300", -1);
-    expect_id("NINECHARS", 102);
+    EXPECT_EQ(keyword_id("ENDM"), 88);
+    EXPECT_EQ(keyword_id("K300"), -1);
+    // The operation field finds them too, with the index past its limit.
+    char out[line_buffer_size];
+    int id = -1;
+    read_operation("k123 ", out, id);
+    EXPECT_EQ(id, 323);
+    read_operation("NINECHARS", out, id);
+    EXPECT_EQ(id, 102);
+    read_operation("scope_off", out, id);
+    EXPECT_EQ(id, 86);
+    read_operation("K300", out, id);
+    EXPECT_EQ(id, -1);
 }
 
 }  // namespace
