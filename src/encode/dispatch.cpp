@@ -228,8 +228,7 @@ void dispatch_keyword(int id) { run_class(keyword_class(id)); }
 void no_operand_check()
 {
     char field[line_buffer_size];
-    next_field_upper(col, field);
-    trim(field);
-    if (line[col - 1] == ',' || field[0] != '\0')
+    size_t length = next_field_upper_trimmed(col, field);
+    if (line[col - 1] == ',' || length != 0)
         line_err = ErrorCode::bad_separator;
 }

@@ -121,11 +121,12 @@ void trim(char* s)
     s[length] = '\0';
 }
 
-int matching_paren(const char* s)
+int matching_paren(const char* s) { return matching_paren(s, std::strlen(s)); }
+
+int matching_paren(const char* s, size_t length)
 {
     int depth = 2;
     int last = 0;
-    size_t length = std::strlen(s);
     for (size_t i = 1; i < length; ++i) {
         if (s[i] == '\'') {
             ++i;

@@ -173,10 +173,14 @@ namespace {
 // The id that the index holds for key, or -1.
 int indexed_id(const KeywordKey& key)
 {
-    for (unsigned h = index_hash(key); keyword_index[h].id >= 0; h = (h + 1) % index_size)
-        if (keyword_index[h].low == key.low && keyword_index[h].high == key.high)
-            return keyword_index[h].id;
-    return -1;
+    // The key is compared first, as most lookups are of a keyword. An
+    // empty slot ends the search with its id -1, even where its key {0, 0}
+    // is that of the empty name; the index is never full, so one is met.
+    for (unsigned h = index_hash(key);; h = (h + 1) % index_size) {
+        const IndexSlot& slot = keyword_index[h];
+        if ((slot.low == key.low && slot.high == key.high) || slot.id < 0)
+            return slot.id;
+    }
 }
 
 // The id that the chains give name, for a table too full for its index.

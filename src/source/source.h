@@ -26,6 +26,8 @@ void trim(char* s);
 // For s starting with '(': the 1-based position of the ')' that closes it,
 // or 0 when there is none. Parentheses inside quotes do not count.
 int matching_paren(const char* s);
+// The same within the first length characters of s.
+int matching_paren(const char* s, size_t length);
 
 // ---------------------------------------------------------------- line reader
 
