@@ -46,7 +46,8 @@ int read_source_piece(SourceFile* file, char* buf);
 
 // read_source_piece followed by strip_line_end, for the line loop: returns
 // the length of the text in buf up to its first NUL (the whole text when
-// it holds none), or -1 at the end of the file.
+// it holds none), or -1 at the end of the file. buf holds line_buffer_size
+// bytes; those after the text's terminator are left undefined.
 int read_source_text(SourceFile* file, char* buf);
 
 // Removes a final line feed from the piece of length len in buf.
