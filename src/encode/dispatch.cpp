@@ -167,7 +167,8 @@ uint8_t keyword_class(int id)
 {
     if (id < 0 || id >= keyword_count)
         return not_a_keyword;
-    const DispatchRow& row = dispatch_table[id];
+    // A copy: the row stays in registers across the action's call.
+    const DispatchRow row = dispatch_table[id];
     if (row.base != no_base)
         base_opcode = static_cast<uint8_t>(row.base);
     if (row.single != no_single)
