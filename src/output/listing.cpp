@@ -36,14 +36,14 @@ void put_hex_pair(char* out, int b)
 
 bool listing_active() { return pass == 3 && opt_L && !opt_E; }
 
-// The end of a listing line, put together after its address and bytes
-// and written with them in one call: the blanks of the bytes the line does
-// not fill, the tab, the comment mark, the source copy and the line end.
+// The end of a listing line, put together where its address and bytes
+// stand and written with them in one call: the blanks of the bytes the
+// line does not fill, the tab, the comment mark, the source copy and the
+// line end.
 void write_source_text(bool comment, int fill_bytes = 0)
 {
-    char text[list_pending_size + 6 * 3 + 3 + line_buffer_size + 1];
+    char* text = list_pending_text;
     size_t n = static_cast<size_t>(list_pending_length);
-    std::memcpy(text, list_pending_text, n);
     list_pending_length = 0;
     // At most six bytes' blanks: the room for all of them is filled, which
     // takes a few fixed stores, and n steps over those the line needs.
