@@ -1,5 +1,6 @@
 // The keyword table: 256 buckets by byte sum, each chain ended by a
-// sentinel, and beside it an index that keyword_id reads.
+// sentinel, and beside it an index that keyword_id reads; and the reader
+// of a line's operation field, which looks its keyword up as it copies it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
