@@ -121,7 +121,7 @@ int list_line_pending;
 int list_bytes_on_line;
 char list_source_copy[line_buffer_size];
 int list_comment_mode;
-char list_pending_text[list_pending_size];
+char list_pending_text[list_line_room];
 int list_pending_length;
 
 void reset_listing_state()

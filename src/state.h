@@ -243,9 +243,13 @@ extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
 // The address and bytes of the listing line being built, written out
-// together with its source text in one call.
+// together with its source text in one call: at most list_pending_size
+// characters, and after them the room in which the line is finished (the
+// blanks of six bytes, the tab, the comment mark, the source text and the
+// line end).
 constexpr int list_pending_size = 160;
-extern char list_pending_text[list_pending_size];
+constexpr int list_line_room = list_pending_size + 6 * 3 + 3 + line_buffer_size + 1;
+extern char list_pending_text[list_line_room];
 extern int list_pending_length;
 void reset_listing_state();
 

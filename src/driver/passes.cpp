@@ -17,24 +17,6 @@
 
 namespace {
 
-// The operation field's characters in upper case, and 0 for those that end
-// it: the separators (blank, TAB, ';', the end marker) and NUL.
-constexpr auto make_operation_chars()
-{
-    struct Table {
-        char of[256];
-    } t{};
-    for (int c = 0; c < 256; ++c)
-        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    t.of[static_cast<unsigned char>(' ')] = 0;
-    t.of[static_cast<unsigned char>('\t')] = 0;
-    t.of[static_cast<unsigned char>(';')] = 0;
-    t.of[static_cast<unsigned char>(end_marker)] = 0;
-    return t;
-}
-constexpr auto operation_chars = make_operation_chars();
-static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && operation_chars.of['!'] == '!');
-
 void close_output_files()
 {
     if (listing_file != nullptr) {
@@ -267,28 +249,31 @@ void process_line()
     }
 
     // The line ends with the end marker, so only leading blanks need a skip.
-    while (line[start] == ' ' || line[start] == '\t')
-        ++start;
     const char* text = line + start;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     if (text[0] == end_marker || text[0] == ';' || text[0] == '\0')
         return;
 
     // The operation field, up to a separator, in upper case.
     char op[line_buffer_size];
-    int n = 0;
-    for (char c; (c = operation_chars.of[static_cast<unsigned char>(text[n])]) != 0;)
-        op[n++] = c;
-    op[n] = '\0';
-    col = start + n + 1;
+    int id = -1;
+    size_t n = read_operation(text, op, id);
+    col = static_cast<int>(static_cast<size_t>(text - line) + n) + 1;
 
-    if (MacroRecord* m = find_macro(op); m != nullptr) {
-        if (macro_expanding)
-            line_err = ErrorCode::macro_in_macro;
-        else
-            start_macro_call(m);
-        return;
+    // MACRO refuses a name that is a keyword, and the keywords are fixed
+    // at start-up: an operation that is a keyword names no macro, so only
+    // the others are looked for among the macros.
+    if (id < 0) {
+        if (MacroRecord* m = find_macro(op); m != nullptr) {
+            if (macro_expanding)
+                line_err = ErrorCode::macro_in_macro;
+            else
+                start_macro_call(m);
+            return;
+        }
     }
-    dispatch_statement(op);
+    dispatch_keyword(id);
 }
 
 void print_summary(FILE* out)

@@ -160,10 +160,15 @@ uint8_t emit_single(uint8_t b)
 
 uint8_t statement_class(const char* op)
 {
-    int id = op[0] == 'M' && op[1] == 'V' && op[2] == '\0' ? kw_mv : keyword_id(op);
+    return keyword_class(op[0] == 'M' && op[1] == 'V' && op[2] == '\0' ? kw_mv : keyword_id(op));
+}
+
+uint8_t keyword_class(int id)
+{
     if (id < 0 || id >= keyword_count)
         return not_a_keyword;
-    const DispatchRow& row = dispatch_table[id];
+    // A copy: the row stays in registers across the action's call.
+    const DispatchRow row = dispatch_table[id];
     if (row.base != no_base)
         base_opcode = static_cast<uint8_t>(row.base);
     if (row.single != no_single)
@@ -219,12 +224,12 @@ void run_class(uint8_t cls)
 }
 
 void dispatch_statement(const char* op) { run_class(statement_class(op)); }
+void dispatch_keyword(int id) { run_class(keyword_class(id)); }
 
 void no_operand_check()
 {
     char field[line_buffer_size];
-    next_field_upper(col, field);
-    trim(field);
-    if (line[col - 1] == ',' || field[0] != '\0')
+    size_t length = next_field_upper_trimmed(col, field);
+    if (line[col - 1] == ',' || length != 0)
         line_err = ErrorCode::bad_separator;
 }

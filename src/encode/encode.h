@@ -7,8 +7,15 @@
 #include "output/output.h"
 #include "state.h"
 
+// The operation op (in upper case) classified and run: its class, base
+// opcode, single opcode or directive action, then its encoder; an op that
+// is no keyword is an undefined instruction.
 void dispatch_statement(const char* op);
+// dispatch_statement for an operation whose KeywordId (or -1) is known.
+void dispatch_keyword(int id);
 uint8_t statement_class(const char* op);
+// statement_class for a KeywordId, or -1 for no keyword (class 255).
+uint8_t keyword_class(int id);
 void run_class(uint8_t cls);
 uint8_t emit_single(uint8_t b);
 void no_operand_check();

@@ -149,7 +149,7 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
     }
     // [(n)], [(n)+e], [(n)-e], or an address that begins with a parenthesis.
     if (inner[0] == '(') {
-        size_t close = static_cast<size_t>(matching_paren(inner));
+        size_t close = static_cast<size_t>(matching_paren(inner, length));
         if (close == 0)
             return ErrorCode::bad_external_memory;
         if (close == length) {
@@ -200,7 +200,7 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
     if (t[0] == '(' && t[length - 1] == ')') {
         // Wholly in one pair of parentheses: internal RAM. Otherwise an
         // expression such as (1+2)*(3+4) that merely begins and ends so.
-        if (static_cast<size_t>(matching_paren(t)) == length) {
+        if (static_cast<size_t>(matching_paren(t, length)) == length) {
             info.kind = kind_internal;
             return parse_internal_span(t, length, info.sub, info.b0);
         }

@@ -11,20 +11,45 @@ namespace {
 
 const char hex_digits[] = "0123456789ABCDEF";
 
+// The two upper-case hexadecimal digits of every byte, for the listing
+// lines, which show each address and code byte so.
+struct HexPairs {
+    char of[256][2];
+};
+constexpr HexPairs make_hex_pairs()
+{
+    HexPairs t{};
+    for (int b = 0; b < 256; ++b) {
+        t.of[b][0] = hex_digits[b >> 4];
+        t.of[b][1] = hex_digits[b & 0xF];
+    }
+    return t;
+}
+constexpr HexPairs hex_pairs = make_hex_pairs();
+static_assert(hex_pairs.of[0xA5][0] == 'A' && hex_pairs.of[0xA5][1] == '5');
+
+// Puts the two digits of the low byte of b at out.
+void put_hex_pair(char* out, int b)
+{
+    std::memcpy(out, hex_pairs.of[b & 0xFF], 2);
+}
+
 bool listing_active() { return pass == 3 && opt_L && !opt_E; }
 
-// The end of a listing line, put together after its address and bytes
-// and written with them in one call: the blanks of the bytes the line does
-// not fill, the tab, the comment mark, the source copy and the line end.
+// The end of a listing line, put together where its address and bytes
+// stand and written with them in one call: the blanks of the bytes the
+// line does not fill, the tab, the comment mark, the source copy and the
+// line end.
 void write_source_text(bool comment, int fill_bytes = 0)
 {
-    char text[list_pending_size + 6 * 3 + 3 + line_buffer_size + 1];
+    char* text = list_pending_text;
     size_t n = static_cast<size_t>(list_pending_length);
-    std::memcpy(text, list_pending_text, n);
     list_pending_length = 0;
-    size_t fill = static_cast<size_t>(fill_bytes) * 3;
-    std::memset(text + n, ' ', fill);
-    n += fill;
+    // At most six bytes' blanks: the room for all of them is filled, which
+    // takes a few fixed stores, and n steps over those the line needs.
+    constexpr size_t max_fill = 6 * 3;
+    std::memset(text + n, ' ', max_fill);
+    n += static_cast<size_t>(fill_bytes) * 3;
     text[n++] = '\t';
     if (comment) {
         text[n++] = ';';
@@ -42,8 +67,7 @@ void write_source_text(bool comment, int fill_bytes = 0)
 
 void pending_hex_byte(int b)
 {
-    list_pending_text[list_pending_length] = hex_digits[(b >> 4) & 0xF];
-    list_pending_text[list_pending_length + 1] = hex_digits[b & 0xF];
+    put_hex_pair(list_pending_text + list_pending_length, b);
     list_pending_text[list_pending_length + 2] = ' ';
     list_pending_length += 3;
 }
@@ -87,11 +111,9 @@ void list_line_start()
     }
     // The address: its three bytes and a blank.
     char* out = list_pending_text + list_pending_length;
-    const uint8_t bytes[3] = {high_byte(loc), mid_byte(loc), low_byte(loc)};
-    for (int i = 0; i < 3; ++i) {
-        out[2 * i] = hex_digits[bytes[i] >> 4];
-        out[2 * i + 1] = hex_digits[bytes[i] & 0xF];
-    }
+    put_hex_pair(out, high_byte(loc));
+    put_hex_pair(out + 2, mid_byte(loc));
+    put_hex_pair(out + 4, low_byte(loc));
     out[6] = ' ';
     list_pending_length += 7;
     list_line_pending = 0;

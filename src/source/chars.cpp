@@ -121,11 +121,12 @@ void trim(char* s)
     s[length] = '\0';
 }
 
-int matching_paren(const char* s)
+int matching_paren(const char* s) { return matching_paren(s, std::strlen(s)); }
+
+int matching_paren(const char* s, size_t length)
 {
     int depth = 2;
     int last = 0;
-    size_t length = std::strlen(s);
     for (size_t i = 1; i < length; ++i) {
         if (s[i] == '\'') {
             ++i;
@@ -275,7 +276,15 @@ bool take_whole_line(SourceFile* file, char* buf, int& text_length)
         return false;
     // A carriage return before the line feed is part of the line end.
     size_t length = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
-    std::memcpy(buf, text, length);
+    // Most lines are short. The buffer holds a piece window from text, and
+    // buf a whole line, so a fixed-size copy of the first bytes is always
+    // in bounds and only a longer line needs a copy of its own length.
+    constexpr size_t short_line = 32;
+    static_assert(short_line <= piece_window && short_line <= static_cast<size_t>(line_buffer_size));
+    if (length <= short_line)
+        std::memcpy(buf, text, short_line);
+    else
+        std::memcpy(buf, text, length);
     buf[length] = '\0';
     buf[length + 1] = '\0';
     file->buffer_start += feed + 1;

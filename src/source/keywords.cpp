@@ -1,5 +1,6 @@
 // The keyword table: 256 buckets by byte sum, each chain ended by a
-// sentinel, and beside it an index that keyword_id reads.
+// sentinel, and beside it an index that keyword_id reads; and the reader
+// of a line's operation field, which looks its keyword up as it copies it.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,29 +30,40 @@ static unsigned keyword_hash(const char* name)
 
 namespace {
 
-// A name of up to 9 characters packed into two words, its first eight
-// bytes in low (the first byte lowest) and the ninth in high; the bytes
+// A name of up to 9 characters packed into two words: its first eight
+// bytes in low, as they lie in memory, and the ninth in high; the bytes
 // after its end are 0. Two names are equal exactly when their keys are.
 struct KeywordKey {
     uint64_t low;
     uint8_t high;
 };
 
-// An entry holds a name of at most 9 characters, which a key fits.
-static_assert(sizeof(KeywordEntry::name) == 10);
+// The longest name a key holds; an entry holds no longer name.
+constexpr size_t max_key_length = 9;
+static_assert(sizeof(KeywordEntry::name) == max_key_length + 1);
+
+// The key of a name that stands at the start of room, the bytes after it
+// up to room[max_key_length - 1] being 0.
+KeywordKey key_of_room(const char* room)
+{
+    KeywordKey key;
+    std::memcpy(&key.low, room, sizeof key.low);
+    key.high = static_cast<unsigned char>(room[8]);
+    return key;
+}
 
 // Packs name into key; false when it is longer than any entry's name can
 // be, so that it is no keyword.
 bool pack_name(const char* name, KeywordKey& key)
 {
-    key = {0, 0};
-    for (int i = 0; i < 8; ++i) {
-        if (name[i] == '\0')
-            return true;
-        key.low |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    char room[max_key_length + 1] = {};
+    for (size_t i = 0; name[i] != '\0'; ++i) {
+        if (i == max_key_length)
+            return false;
+        room[i] = name[i];
     }
-    key.high = static_cast<unsigned char>(name[8]);
-    return key.high == 0 || name[9] == '\0';
+    key = key_of_room(room);
+    return true;
 }
 
 // The index: open addressing with linear probing over the packed names,
@@ -157,19 +169,74 @@ static bool same_name(const char* a, const char* b)
     return *a == *b;
 }
 
-int keyword_id(const char* name)
+namespace {
+
+// The id that the index holds for key, or -1.
+int indexed_id(const KeywordKey& key)
 {
-    if (index_usable) {
-        KeywordKey key;
-        if (!pack_name(name, key))
-            return -1;
-        for (unsigned h = index_hash(key); keyword_index[h].id >= 0; h = (h + 1) % index_size)
-            if (keyword_index[h].low == key.low && keyword_index[h].high == key.high)
-                return keyword_index[h].id;
-        return -1;
+    // The key is compared first, as most lookups are of a keyword. An
+    // empty slot ends the search with its id -1, even where its key {0, 0}
+    // is that of the empty name; the index is never full, so one is met.
+    for (unsigned h = index_hash(key);; h = (h + 1) % index_size) {
+        const IndexSlot& slot = keyword_index[h];
+        if ((slot.low == key.low && slot.high == key.high) || slot.id < 0)
+            return slot.id;
     }
+}
+
+// The id that the chains give name, for a table too full for its index.
+int chained_id(const char* name)
+{
     for (const KeywordEntry* p = keyword_table[keyword_hash(name)]; p->next != nullptr; p = p->next)
         if (same_name(p->name, name))
             return p->id;
     return -1;
+}
+
+}  // namespace
+
+int keyword_id(const char* name)
+{
+    if (!index_usable)
+        return chained_id(name);
+    KeywordKey key;
+    return pack_name(name, key) ? indexed_id(key) : -1;
+}
+
+namespace {
+
+// The operation field's characters in upper case, and 0 for those that end
+// it: the separators (blank, TAB, ';', the end marker) and NUL.
+constexpr auto make_operation_chars()
+{
+    struct Table {
+        char of[256];
+    } t{};
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    t.of[static_cast<unsigned char>(' ')] = 0;
+    t.of[static_cast<unsigned char>('\t')] = 0;
+    t.of[static_cast<unsigned char>(';')] = 0;
+    t.of[static_cast<unsigned char>(end_marker)] = 0;
+    return t;
+}
+constexpr auto operation_chars = make_operation_chars();
+static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && operation_chars.of['!'] == '!');
+
+}  // namespace
+
+size_t read_operation(const char* text, char* out, int& id)
+{
+    // The bytes a key is read from are cleared before the copy, so that a
+    // short name leaves the zeros its key needs after it.
+    std::memset(out, 0, max_key_length + 1);
+    size_t n = 0;
+    for (char c; (c = operation_chars.of[static_cast<unsigned char>(text[n])]) != 0;)
+        out[n++] = c;
+    out[n] = '\0';
+    if (!index_usable)
+        id = chained_id(out);
+    else
+        id = n <= max_key_length ? indexed_id(key_of_room(out)) : -1;
+    return n;
 }

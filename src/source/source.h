@@ -26,6 +26,8 @@ void trim(char* s);
 // For s starting with '(': the 1-based position of the ')' that closes it,
 // or 0 when there is none. Parentheses inside quotes do not count.
 int matching_paren(const char* s);
+// The same within the first length characters of s.
+int matching_paren(const char* s, size_t length);
 
 // ---------------------------------------------------------------- line reader
 
@@ -44,7 +46,8 @@ int read_source_piece(SourceFile* file, char* buf);
 
 // read_source_piece followed by strip_line_end, for the line loop: returns
 // the length of the text in buf up to its first NUL (the whole text when
-// it holds none), or -1 at the end of the file.
+// it holds none), or -1 at the end of the file. buf holds line_buffer_size
+// bytes; those after the text's terminator are left undefined.
 int read_source_text(SourceFile* file, char* buf);
 
 // Removes a final line feed from the piece of length len in buf.
@@ -74,3 +77,8 @@ void add_keyword(const char* name, int id);
 void register_keywords();
 // The KeywordId of name (exact, case-sensitive), or -1.
 int keyword_id(const char* name);
+// Copies the operation field at text, up to a blank, TAB, ';', the end
+// marker or NUL, into out (at least line_buffer_size bytes) in upper case
+// and NUL-terminated; sets id to the KeywordId of the copy, or -1, and
+// returns its length.
+size_t read_operation(const char* text, char* out, int& id);

@@ -116,6 +116,28 @@ TEST_F(Dispatch, NoKeywordIsClass255AndUndefined)
     }
 }
 
+TEST_F(Dispatch, IdsOutsideTheKeywordsAreUndefined)
+{
+    // -1 is what the lookup gives a text that is no keyword; an id past
+    // the last keyword has no row.
+    for (int id : {-1, int{keyword_count}, 100}) {
+        SCOPED_TRACE(id);
+        loc = 0;
+        set_line("");
+        base_opcode = 0x5A;
+        EXPECT_EQ(keyword_class(id), 255);
+        dispatch_keyword(id);
+        EXPECT_EQ(line_err, ErrorCode::undefined_instruction);
+        EXPECT_EQ(base_opcode, 0x5A);
+        EXPECT_EQ(loc, 0);
+    }
+    // A known id runs like its name: NOP emits 00h and checks its operands.
+    set_line(" A");
+    dispatch_keyword(kw_nop);
+    EXPECT_EQ(loc, 1);
+    EXPECT_EQ(line_err, ErrorCode::bad_separator);
+}
+
 TEST_F(Dispatch, EndmOutsideADefinition)
 {
     EXPECT_EQ(statement_class("ENDM"), 60);

@@ -124,6 +124,36 @@ TEST_F(Listing, AddressFieldShowsTheLowSixDigits)
     EXPECT_EQ(listed(), "000000 AA " + fills(5) + "\tA\n" "ABCDEF " + fills(6) + "\tB\n");
 }
 
+// The longest listing lines: addresses and bytes of lines restarted before
+// their end, up to where they are written out, then a whole source line;
+// and a whole source line in comment mode behind six bytes' blanks.
+TEST_F(Listing, LongestLinesAreWrittenWhole)
+{
+    const std::string source(254, 'S');
+    std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
+    loc = 0;
+    // Four restarts with five bytes and four with one fill 128 characters,
+    // which a further restart keeps; its sixth byte ends the line.
+    const int bytes_per_restart[] = {5, 5, 5, 5, 1, 1, 1, 1, 6};
+    for (int count : bytes_per_restart) {
+        list_line_pending = 1;
+        for (int i = 0; i < count; ++i)
+            emit_byte(0xAA);
+    }
+    EXPECT_EQ(loc, 0x1E);
+    list_flush_line();
+    std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
+    list_line_pending = 1;
+    list_comment_mode = 1;
+    list_flush_line();
+    const std::string five = "AA AA AA AA AA ";
+    EXPECT_EQ(listed(),
+              "000000 " + five + "000005 " + five + "00000A " + five + "00000F " + five +
+              "000014 AA 000015 AA 000016 AA 000017 AA "
+              "000018 AA AA AA AA AA AA \t" + source + "\n"
+              "00001E " + fills(6) + "\t;;" + source + "\n");
+}
+
 TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
 {
     struct Case {

@@ -181,8 +181,15 @@ TEST(MatchingParen, FindsTheCloserOfTheFirstParenthesis)
     const Case cases[] = {
         {"(BP+2)", 6}, {"(N)+X", 3}, {"((A)+1)", 7}, {"(')')", 5}, {"(A", 0}, {"('(", 0}, {"()", 2},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(matching_paren(c.text), c.expected) << c.text;
+        EXPECT_EQ(matching_paren(c.text, std::strlen(c.text)), c.expected) << c.text;
+    }
+    // With a length, nothing after it counts, a closing parenthesis or a quote.
+    EXPECT_EQ(matching_paren("(A)", 2), 0);
+    EXPECT_EQ(matching_paren("(A))", 3), 3);
+    EXPECT_EQ(matching_paren("(B)'", 3), 3);
+    EXPECT_EQ(matching_paren("('A)'", 4), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "source/source.h"
 
@@ -68,6 +69,50 @@ TEST_F(Keywords, OtherTextsAreNoKeywords)
     }
 }
 
+// The operation field as the line loop reads it: upper case up to a blank,
+// TAB, ';', the end marker or NUL, and its keyword, up to the longest key.
+TEST_F(Keywords, OperationFieldsAndTheirKeywords)
+{
+    struct Case {
+        const char* text;
+        const char* operation;
+        int id;
+    };
+    const Case cases[] = {
+        {"nop", "NOP", 55},
+        {"Mv\tA,1", "MV", 0},
+        {"RET;", "RET", 51},
+        {"mvld\x1A", "MVLD", 4},
+        {"PRE_PUSH ", "PRE_PUSH", 77},
+        {"SCOPE_OFF\t", "SCOPE_OFF", 86},   // nine characters, the longest keyword
+        {"scope_offx", "SCOPE_OFFX", -1},
+        {"SCOPE_OF", "SCOPE_OF", -1},
+        {"NOP,1", "NOP,1", -1},              // a comma does not end the field
+        {"DB'x'", "DB'X'", -1},
+        {"RO", "RO", -1},
+        {"M", "M", -1},
+        {"\xC3\x89 X", "\xC3\x89", -1},
+        {"", "", -1},
+        {";NOP", "", -1},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        char out[line_buffer_size];
+        std::memset(out, 'x', sizeof out);
+        int id = 99;
+        EXPECT_EQ(read_operation(c.text, out, id), std::strlen(c.operation));
+        EXPECT_STREQ(out, c.operation);
+        EXPECT_EQ(id, c.id);
+    }
+    // A NUL ends the field as the end marker does.
+    const char with_nul[] = "JR\0Z";
+    char out[line_buffer_size];
+    int id = -1;
+    EXPECT_EQ(read_operation(with_nul, out, id), 2u);
+    EXPECT_EQ(id, 46);
+}
+
 TEST_F(Keywords, NamesOfOneByteSumAreToldApart)
 {
     // "OR" and "RO" hash alike; so do the anagrams "DSRL"/"DSLR" and
@@ -111,6 +156,17 @@ TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
     }
     EXPECT_EQ(keyword_id("ENDM"), 88);
     EXPECT_EQ(keyword_id("K300"), -1);
+    // The operation field finds them too, with the index past its limit.
+    char out[line_buffer_size];
+    int id = -1;
+    read_operation("k123 ", out, id);
+    EXPECT_EQ(id, 323);
+    read_operation("NINECHARS", out, id);
+    EXPECT_EQ(id, 102);
+    read_operation("scope_off", out, id);
+    EXPECT_EQ(id, 86);
+    read_operation("K300", out, id);
+    EXPECT_EQ(id, -1);
 }
 
 }  // namespace

@@ -55,6 +55,9 @@ TEST(SourceReader, SmallFilesGiveThePiecesOfTheLineReader)
 {
     const std::string a253(253, 'a');
     const std::string b254(254, 'b');
+    // Around the length up to which a line is copied in one fixed step.
+    const std::string c32(32, 'c');
+    const std::string d33(33, 'd');
     struct Case {
         const char* what;
         std::string bytes;
@@ -131,6 +134,9 @@ TEST(SourceReader, LineTextsEndAtTheLineEndOrANul)
 {
     const std::string a253(253, 'a');
     const std::string b254(254, 'b');
+    // Around the length up to which a line is copied in one fixed step.
+    const std::string c32(32, 'c');
+    const std::string d33(33, 'd');
     struct Case {
         const char* what;
         std::string bytes;
@@ -148,6 +154,9 @@ TEST(SourceReader, LineTextsEndAtTheLineEndOrANul)
         {"NUL ends the text", std::string("A\0B\nC\n", 6), {"A", "C"}},
         {"NUL after the line end", std::string("AB\nC\0D\n", 7), {"AB", "C"}},
         {"NUL first", std::string("\0A\n", 3), {""}},
+        {"32 and 33 characters", c32 + "\n" + d33 + "\nX\n", {c32, d33, "X"}},
+        {"CR LF after 32 and 33 characters", c32 + "\r\n" + d33 + "\r\nX\r\n", {c32, d33, "X"}},
+        {"short lines after long ones", d33 + "\n" + c32 + "\nAB\n\nC\n", {d33, c32, "AB", "", "C"}},
     };
     const std::string more_line = "  ; more";
     for (const Case& c : cases) {
