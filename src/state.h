@@ -102,17 +102,21 @@ struct IndexSlot {
 // in the order of definition, which the symbol list follows; only the
 // buckets that hold a record have a BucketChain, kept sorted by bucket
 // number, so a small LOCAL table costs a few bytes rather than hash_size
-// pairs of pointers. Beside them an index by name (open addressing,
-// index_mask + 1 slots) finds the first record of a name without walking
-// its chain, however few buckets there are; without an index lookups walk
-// the chains.
+// pairs of pointers. A lookup in a small table walks its chain; once a
+// table holds a few records, an index by name (open addressing,
+// index_mask + 1 slots) beside the chains finds the first record of a
+// name without walking, however few buckets there are. An index that
+// could not be had for want of memory is given up for good, and lookups
+// walk the chains.
 struct LabelTable {
     BucketChain* chains;
     uint32_t chain_count;
     uint32_t chain_capacity;
-    IndexSlot* index;
+    IndexSlot* index;          // none while the table is small, or given up
     uint32_t index_mask;
     uint32_t index_count;
+    uint32_t record_count;
+    bool index_given_up;
 };
 
 // One open source file: the main file or an INCLUDE file.

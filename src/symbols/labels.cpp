@@ -19,36 +19,50 @@ namespace {
 
 // Records, tables and bucket chains are never freed, so they are cut from
 // chunks of the heap one after another: no allocation call or header per
-// label, and the labels of a block lie side by side.
+// label, and a block's table, chains and labels lie side by side. The root
+// table's records and chains have an arena of their own, so that they do
+// not come between those of the blocks.
 constexpr size_t arena_chunk_size = 16 * 1024;
-char* arena_next = nullptr;
-size_t arena_left = 0;
 
-// size bytes aligned for the pointers in a record, or none when the heap
-// is exhausted.
-void* arena_take(size_t size)
+struct Arena {
+    char* next;
+    size_t left;
+};
+Arena block_arena;
+Arena root_arena;
+
+// size bytes of arena aligned for the pointers in a record, or none when
+// the heap is exhausted.
+void* arena_take(Arena& arena, size_t size)
 {
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) & ~(align - 1);
-    if (size > arena_left) {
+    if (size > arena.left) {
         size_t chunk = size > arena_chunk_size ? size : arena_chunk_size;
         auto* fresh = static_cast<char*>(std::malloc(chunk));
         if (fresh == nullptr)
             return nullptr;
-        arena_next = fresh;
-        arena_left = chunk;
+        arena.next = fresh;
+        arena.left = chunk;
     }
-    void* taken = arena_next;
-    arena_next += size;
-    arena_left -= size;
+    void* taken = arena.next;
+    arena.next += size;
+    arena.left -= size;
     return taken;
 }
 
-// Slots of a new table's index; it doubles whenever it is half full. The
-// first index of a table is cut from the arena (most LOCAL tables never
-// outgrow it); a grown one comes from the heap, which takes it back when
-// it grows again and hands its block to the next table that grows.
-constexpr uint32_t first_index_slots = 4;
+// The arena of the records and chains of table.
+Arena& arena_of(const LabelTable* table)
+{
+    return root_label != nullptr && table == root_label->child ? root_arena : block_arena;
+}
+
+// A table gets its index when it comes to hold index_threshold records;
+// smaller ones are searched along their chains, which lie beside their
+// records. The index doubles whenever it is half full.
+constexpr uint32_t index_threshold = 8;
+constexpr uint32_t first_index_slots = 32;
+static_assert(first_index_slots >= 2 * (index_threshold + 1));
 // Bucket chains a table makes room for at its first record.
 constexpr uint32_t first_chain_capacity = 2;
 
@@ -94,42 +108,65 @@ IndexSlot* index_probe(IndexSlot* slots, uint32_t mask, const LookupKey& key)
     }
 }
 
-// An empty index of slots slots, or none when memory is exhausted.
-IndexSlot* new_index(uint32_t slots)
+// Gives up the index of table for good.
+void give_up_index(LabelTable* table)
 {
-    if (slots > first_index_slots)
-        return static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
-    auto* index = static_cast<IndexSlot*>(arena_take(slots * sizeof(IndexSlot)));
-    if (index != nullptr)
-        std::memset(index, 0, slots * sizeof(IndexSlot));
-    return index;
-}
-
-// Gives up the index of table; the heap takes it back unless it lies in
-// the arena.
-void release_index(LabelTable* table)
-{
-    if (table->index_mask + 1 > first_index_slots)
-        std::free(table->index);
+    std::free(table->index);
     table->index = nullptr;
+    table->index_given_up = true;
 }
 
-// Enters a new record, unless its name is there already: a lookup finds
-// the first record of a name, as the walk of its chain does. When the
-// index cannot grow it is given up, and lookups walk the chains.
+// Places record in the empty slots of an index of mask + 1 slots, unless
+// its name is there already: a lookup finds the first record of a name,
+// as the walk of its chain does.
+bool index_place(IndexSlot* slots, uint32_t mask, LabelRecord* record)
+{
+    LookupKey key = lookup_key(record->name, record->name_length);
+    IndexSlot* slot = index_probe(slots, mask, key);
+    if (slot->record != nullptr)
+        return false;
+    *slot = {record, key.hash};
+    return true;
+}
+
+// Makes the index of table from its chains; gives it up when there is no
+// memory for it.
+void build_index(LabelTable* table)
+{
+    auto* slots = static_cast<IndexSlot*>(std::calloc(first_index_slots, sizeof(IndexSlot)));
+    if (slots == nullptr) {
+        give_up_index(table);
+        return;
+    }
+    table->index = slots;
+    table->index_mask = first_index_slots - 1;
+    table->index_count = 0;
+    for (uint32_t c = 0; c < table->chain_count; ++c)
+        for (LabelRecord* p = table->chains[c].head; p != nullptr; p = p->next)
+            if (index_place(slots, table->index_mask, p))
+                ++table->index_count;
+}
+
+// Enters a new record of table in its index, which is made once the table
+// is no longer small and doubles when it is half full.
 void index_add(LabelTable* table, LabelRecord* record)
 {
-    if (table->index == nullptr)
+    if (table->index_given_up)
         return;
+    if (table->index == nullptr) {
+        if (table->record_count >= index_threshold)
+            build_index(table);
+        return;
+    }
     LookupKey key = lookup_key(record->name, record->name_length);
     IndexSlot* slot = index_probe(table->index, table->index_mask, key);
     if (slot->record != nullptr)
         return;
     if ((table->index_count + 1) * 2 > table->index_mask + 1) {
         uint32_t slots = (table->index_mask + 1) * 2;
-        IndexSlot* grown = new_index(slots);
+        auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
         if (grown == nullptr) {
-            release_index(table);
+            give_up_index(table);
             return;
         }
         for (uint32_t i = 0; i <= table->index_mask; ++i) {
@@ -141,7 +178,7 @@ void index_add(LabelTable* table, LabelRecord* record)
                 j = (j + 1) & (slots - 1);
             grown[j] = old;
         }
-        release_index(table);
+        std::free(table->index);
         table->index = grown;
         table->index_mask = slots - 1;
         slot = index_probe(grown, slots - 1, key);
@@ -180,7 +217,7 @@ BucketChain* chain_for(LabelTable* table, unsigned bucket)
         // behind in the arena (the blocks of a table add up to less than
         // twice its last one).
         uint32_t capacity = table->chain_capacity == 0 ? first_chain_capacity : table->chain_capacity * 2;
-        auto* grown = static_cast<BucketChain*>(arena_take(capacity * sizeof(BucketChain)));
+        auto* grown = static_cast<BucketChain*>(arena_take(arena_of(table), capacity * sizeof(BucketChain)));
         if (grown == nullptr)
             return nullptr;
         if (table->chain_count > 0)
@@ -198,18 +235,12 @@ BucketChain* chain_for(LabelTable* table, unsigned bucket)
 
 LabelTable* new_label_table()
 {
-    auto* table = static_cast<LabelTable*>(arena_take(sizeof(LabelTable)));
-    IndexSlot* index = table != nullptr ? new_index(first_index_slots) : nullptr;
-    if (index == nullptr) {
+    auto* table = static_cast<LabelTable*>(arena_take(block_arena, sizeof(LabelTable)));
+    if (table == nullptr) {
         std::printf("Out of memory\n");
         return nullptr;
     }
-    table->chains = nullptr;
-    table->chain_count = 0;
-    table->chain_capacity = 0;
-    table->index = index;
-    table->index_mask = first_index_slots - 1;
-    table->index_count = 0;
+    *table = {};
     return table;
 }
 
@@ -225,7 +256,7 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 {
     size_t length = std::strlen(name);
     BucketChain* chain = chain_for(table, label_hash(name));
-    auto* record = chain != nullptr ? static_cast<LabelRecord*>(arena_take(offsetof(LabelRecord, name) + length + 1)) : nullptr;
+    auto* record = chain != nullptr ? static_cast<LabelRecord*>(arena_take(arena_of(table), offsetof(LabelRecord, name) + length + 1)) : nullptr;
     if (record == nullptr) {
         std::printf("Out of memory\n");
         return nullptr;
@@ -241,6 +272,7 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     else
         chain->head = record;
     chain->tail = record;
+    ++table->record_count;
     index_add(table, record);
     return record;
 }
@@ -387,4 +419,15 @@ void create_root_label()
     root_label = root;
     block_stack[1] = root;
     local_level = 1;
+}
+
+void prefetch_block(const LabelTable* table)
+{
+    // The table, its chains and its first labels follow each other in the
+    // arena; bringing them in when the block opens overlaps their loads
+    // with the work of the lines before the first reference.
+    constexpr size_t window = 512;
+    const char* p = reinterpret_cast<const char*>(table);
+    for (size_t offset = 0; offset < window; offset += 64)
+        __builtin_prefetch(p + offset);
 }

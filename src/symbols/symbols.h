@@ -23,6 +23,9 @@ void define_label(const char* name, int32_t value);
 // set), label_format or label_not_found.
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table);
 
+// Starts loading the table of a block that opens again in a later pass.
+void prefetch_block(const LabelTable* table);
+
 // Creates the root label with an empty table as block 1; ends the run
 // when memory is exhausted.
 void create_root_label();
