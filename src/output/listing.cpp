@@ -9,7 +9,7 @@
 
 namespace {
 
-const char hex_digits[] = "0123456789ABCDEF";
+constexpr char hex_digits[] = "0123456789ABCDEF";
 
 // The two upper-case hexadecimal digits of every byte, for the listing
 // lines, which show each address and code byte so.
