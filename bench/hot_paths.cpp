@@ -151,30 +151,11 @@ struct ProgramFile {
     }
 };
 
-// The line loop of a pass, as the driver runs it: read, copy for the
-// listing, end marker, the line, the listing flush and the report.
+// One pass, as the driver runs it.
 void run_one_pass()
 {
     start_pass();
-    do {
-        line_err = ErrorCode::none;
-        read_source_line();
-        std::memcpy(list_source_copy, line, sizeof list_source_copy);
-        list_source_copy[max_line_length] = '\0';
-        list_line_pending = 1;
-        size_t length = std::strlen(line);
-        if (length > static_cast<size_t>(max_line_length))
-            length = max_line_length;
-        line[length] = end_marker;
-        line[length + 1] = '\0';
-        label_on_line = 0;
-        col = 1;
-        if (line_err == ErrorCode::none)
-            process_line();
-        list_flush_line();
-        list_comment_mode = 0;
-        report_line_error();
-    } while (!end_reached);
+    assemble_lines();
 }
 
 // The code pass of a generated program without output files, after the

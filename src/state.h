@@ -148,6 +148,10 @@ constexpr int max_macro_lines = 16;
 constexpr int max_macro_name = 15;
 constexpr int max_macro_args = 16;
 
+// What the definition reader learnt of a macro's body lines and
+// parameters, to spare each call the work (defined with the macros).
+struct MacroFacts;
+
 struct MacroRecord {
     char name[max_macro_name + 1];
     uint8_t param_count;
@@ -155,6 +159,7 @@ struct MacroRecord {
     char* lines[32];
     uint8_t line_count;
     MacroRecord* next;
+    MacroFacts* facts;       // none when it could not be had
 };
 
 // ---------------------------------------------------------------- options (driver)

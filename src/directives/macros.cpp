@@ -308,32 +308,18 @@ struct BodyLine {
 static_assert(max_line_length <= UINT8_MAX);
 using BodyLines = std::array<BodyLine, max_macro_lines>;
 
-// What the definition reader learnt about each macro it recorded, chained
-// by the record's address: its body lines, and its parameters ready for
-// the search. A record lives to the end of the run and does not change
-// after its definition, so its entry stays true.
-struct MacroIndex {
-    const MacroRecord* macro;
+}  // namespace
+
+// What the definition reader learnt about a macro it recorded: its body
+// lines, and its parameters ready for the search. A record lives to the
+// end of the run and does not change after its definition, so its facts
+// stay true.
+struct MacroFacts {
     BodyLines lines;
     ParamSearch* params;
-    MacroIndex* next;
 };
-constexpr size_t macro_index_buckets = 256;
-MacroIndex* macro_index[macro_index_buckets];
 
-size_t macro_index_bucket(const MacroRecord* m)
-{
-    // Records come from calloc, aligned to 16 bytes at least.
-    return (reinterpret_cast<uintptr_t>(m) >> 4) % macro_index_buckets;
-}
-
-const MacroIndex* find_macro_index(const MacroRecord* m)
-{
-    for (const MacroIndex* e = macro_index[macro_index_bucket(m)]; e != nullptr; e = e->next)
-        if (e->macro == m)
-            return e;
-    return nullptr;
-}
+namespace {
 
 // The parameters of a macro, in definition order, and what is known of
 // its body lines.
@@ -341,9 +327,9 @@ struct MacroParams {
     const MacroRecord* macro;
     int count;
     const ParamSearch* params;
-    // The body lines from the macro's index entry, or none.
+    // The body lines from the macro's facts, or none.
     const BodyLines* body_lines;
-    // The prepared parameters of a macro without an index entry.
+    // The prepared parameters of a macro without facts.
     ParamSearch own[max_macro_params];
 };
 
@@ -354,9 +340,9 @@ void bind_params(const MacroRecord* m, MacroParams& bound)
 {
     bound.macro = m;
     bound.count = m->param_count < max_macro_params ? m->param_count : max_macro_params;
-    if (const MacroIndex* entry = find_macro_index(m); entry != nullptr) {
-        bound.params = entry->params;
-        bound.body_lines = &entry->lines;
+    if (const MacroFacts* facts = m->facts; facts != nullptr) {
+        bound.params = facts->params;
+        bound.body_lines = &facts->lines;
         return;
     }
     for (int i = 0; i < bound.count; ++i)
@@ -365,23 +351,22 @@ void bind_params(const MacroRecord* m, MacroParams& bound)
     bound.body_lines = nullptr;
 }
 
-// Adds m to the index, with the body lines it was read with and the
-// parameters in bound.
-void remember_macro(const MacroRecord* m, const BodyLines& lines, const MacroParams& bound)
+// Gives m its facts: the body lines it was read with and the parameters
+// in bound.
+void remember_macro(MacroRecord* m, const BodyLines& lines, const MacroParams& bound)
 {
-    // Without an entry the parameters are prepared for each call, and
-    // every body line is measured and searched in full.
+    // Without facts the parameters are prepared for each call, and every
+    // body line is measured and searched in full.
     ParamSearch* params = new (std::nothrow) ParamSearch[static_cast<size_t>(bound.count)];
     if (params == nullptr)
         return;
-    MacroIndex*& head = macro_index[macro_index_bucket(m)];
-    auto* entry = new (std::nothrow) MacroIndex{m, lines, params, head};
-    if (entry == nullptr) {
+    auto* facts = new (std::nothrow) MacroFacts{lines, params};
+    if (facts == nullptr) {
         delete[] params;
         return;
     }
     std::copy(bound.params, bound.params + bound.count, params);
-    head = entry;
+    m->facts = facts;
 }
 
 // The first index from pos on where name can start in the length

@@ -24,7 +24,12 @@ void print_banner();
 void initialise_assembler();
 void run_passes();
 void start_pass();
-void read_source_line();
+// Fills line with the next line of the pass; returns the length of its
+// text up to its first NUL.
+size_t read_source_line();
+// Reads and assembles the lines of the pass that start_pass began, up to
+// END or the end of the source.
+void assemble_lines();
 void process_line();
 void print_summary(FILE* out);
 

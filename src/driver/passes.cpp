@@ -171,7 +171,7 @@ void start_pass()
 // expansion, is skipped: counted when it comes from the file, never
 // listed. A code the expansion feed set for a skipped line stays for the
 // line that is taken instead.
-static inline size_t read_line_text()
+size_t read_source_line()
 {
     for (;;) {
         if (macro_expanding && macro_feed_line()) {
@@ -195,8 +195,6 @@ static inline size_t read_line_text()
             return static_cast<size_t>(length);
     }
 }
-
-void read_source_line() { read_line_text(); }
 
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
@@ -284,37 +282,42 @@ void print_summary(FILE* out)
     std::fprintf(out, "%8ld byte(s)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start))));
 }
 
+void assemble_lines()
+{
+    do {
+        line_err = ErrorCode::none;
+        // The end marker stops every scanner; a NUL inside the line
+        // ends what they see of it, and what the listing shows.
+        size_t length = read_source_line();
+        if (opt_C)
+            std::printf("    %ld\r", total_lines);
+        if (length > static_cast<size_t>(max_line_length))
+            length = max_line_length;
+        // Only the listing shows the copy, and only the code pass lists.
+        if (pass == 3 && opt_L) {
+            std::memcpy(list_source_copy, line, length);
+            list_source_copy[length] = '\0';
+        }
+        list_line_pending = 1;
+        line[length] = end_marker;
+        line[length + 1] = '\0';
+        label_on_line = 0;
+        col = 1;
+        if (line_err == ErrorCode::none)
+            process_line();
+        list_flush_line();
+        list_comment_mode = 0;
+        // Most lines have nothing to report.
+        if (line_err != ErrorCode::none)
+            report_line_error();
+    } while (!end_reached);
+}
+
 void run_passes()
 {
     for (;;) {
         start_pass();
-        do {
-            line_err = ErrorCode::none;
-            // The end marker stops every scanner; a NUL inside the line
-            // ends what they see of it, and what the listing shows.
-            size_t length = read_line_text();
-            if (opt_C)
-                std::printf("    %ld\r", total_lines);
-            if (length > static_cast<size_t>(max_line_length))
-                length = max_line_length;
-            // Only the listing shows the copy, and only the code pass lists.
-            if (pass == 3 && opt_L) {
-                std::memcpy(list_source_copy, line, length);
-                list_source_copy[length] = '\0';
-            }
-            list_line_pending = 1;
-            line[length] = end_marker;
-            line[length + 1] = '\0';
-            label_on_line = 0;
-            col = 1;
-            if (line_err == ErrorCode::none)
-                process_line();
-            list_flush_line();
-            list_comment_mode = 0;
-            // Most lines have nothing to report.
-            if (line_err != ErrorCode::none)
-                report_line_error();
-        } while (!end_reached);
+        assemble_lines();
 
         std::printf("    %ld line(s)\n", total_lines);
         if (!fatal_seen) {

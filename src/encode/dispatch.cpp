@@ -160,7 +160,7 @@ uint8_t emit_single(uint8_t b)
 
 uint8_t statement_class(const char* op)
 {
-    return keyword_class(op[0] == 'M' && op[1] == 'V' && op[2] == '\0' ? kw_mv : keyword_id(op));
+    return keyword_class(keyword_id(op));
 }
 
 uint8_t keyword_class(int id)

@@ -7,13 +7,21 @@
 #include "driver/driver.h"
 #include "symbols/symbols.h"
 
-unsigned label_hash(const char* name)
+namespace {
+
+// The bucket of name[0..length): the sum of its byte values modulo
+// hash_size.
+unsigned bucket_of(const char* name, size_t length)
 {
     unsigned sum = 0;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
-        sum += *p;
+    for (size_t i = 0; i < length; ++i)
+        sum += static_cast<unsigned char>(name[i]);
     return sum % static_cast<unsigned>(hash_size);
 }
+
+}  // namespace
+
+unsigned label_hash(const char* name) { return bucket_of(name, std::strlen(name)); }
 
 namespace {
 
@@ -147,6 +155,33 @@ void build_index(LabelTable* table)
                 ++table->index_count;
 }
 
+// Moves the index of table to one of twice the slots; false, the index
+// given up, when there is no memory for it.
+bool grow_index(LabelTable* table)
+{
+    uint32_t slots = (table->index_mask + 1) * 2;
+    auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
+    if (grown == nullptr) {
+        give_up_index(table);
+        return false;
+    }
+    // The names are all different: each goes to the first empty slot from
+    // its hash on.
+    for (uint32_t i = 0; i <= table->index_mask; ++i) {
+        const IndexSlot& old = table->index[i];
+        if (old.record == nullptr)
+            continue;
+        uint32_t j = old.hash & (slots - 1);
+        while (grown[j].record != nullptr)
+            j = (j + 1) & (slots - 1);
+        grown[j] = old;
+    }
+    std::free(table->index);
+    table->index = grown;
+    table->index_mask = slots - 1;
+    return true;
+}
+
 // Enters a new record of table in its index, which is made once the table
 // is no longer small and doubles when it is half full.
 void index_add(LabelTable* table, LabelRecord* record)
@@ -158,33 +193,10 @@ void index_add(LabelTable* table, LabelRecord* record)
             build_index(table);
         return;
     }
-    LookupKey key = lookup_key(record->name, record->name_length);
-    IndexSlot* slot = index_probe(table->index, table->index_mask, key);
-    if (slot->record != nullptr)
+    if ((table->index_count + 1) * 2 > table->index_mask + 1 && !grow_index(table))
         return;
-    if ((table->index_count + 1) * 2 > table->index_mask + 1) {
-        uint32_t slots = (table->index_mask + 1) * 2;
-        auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
-        if (grown == nullptr) {
-            give_up_index(table);
-            return;
-        }
-        for (uint32_t i = 0; i <= table->index_mask; ++i) {
-            const IndexSlot& old = table->index[i];
-            if (old.record == nullptr)
-                continue;
-            uint32_t j = old.hash & (slots - 1);
-            while (grown[j].record != nullptr)
-                j = (j + 1) & (slots - 1);
-            grown[j] = old;
-        }
-        std::free(table->index);
-        table->index = grown;
-        table->index_mask = slots - 1;
-        slot = index_probe(grown, slots - 1, key);
-    }
-    *slot = {record, key.hash};
-    ++table->index_count;
+    if (index_place(table->index, table->index_mask, record))
+        ++table->index_count;
 }
 
 // The first chain of table whose bucket is not below bucket.
@@ -204,13 +216,20 @@ BucketChain* lower_chain(const LabelTable* table, unsigned bucket)
     return first;
 }
 
+// The chain of bucket in table, or none when the bucket is empty.
+BucketChain* find_chain(const LabelTable* table, unsigned bucket)
+{
+    BucketChain* chain = lower_chain(table, bucket);
+    return chain != table->chains + table->chain_count && chain->bucket == bucket ? chain : nullptr;
+}
+
 // The chain of bucket in table, made (empty) when it has none yet; none
 // when there is no memory for it.
 BucketChain* chain_for(LabelTable* table, unsigned bucket)
 {
-    BucketChain* chain = lower_chain(table, bucket);
-    if (chain != table->chains + table->chain_count && chain->bucket == bucket)
+    if (BucketChain* chain = find_chain(table, bucket); chain != nullptr)
         return chain;
+    BucketChain* chain = lower_chain(table, bucket);
     size_t at = static_cast<size_t>(chain - table->chains);
     if (table->chain_count == table->chain_capacity) {
         // The chains move to a block twice the size; the old one stays
@@ -246,10 +265,8 @@ LabelTable* new_label_table()
 
 LabelRecord* bucket_head(const LabelTable* table, unsigned bucket)
 {
-    const BucketChain* chain = lower_chain(table, bucket);
-    if (chain != table->chains + table->chain_count && chain->bucket == bucket)
-        return chain->head;
-    return nullptr;
+    const BucketChain* chain = find_chain(table, bucket);
+    return chain != nullptr ? chain->head : nullptr;
 }
 
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
@@ -284,10 +301,7 @@ static LabelRecord* lookup_component(LabelTable* table, const LookupKey& key)
         return nullptr;
     if (table->index != nullptr)
         return index_probe(table->index, table->index_mask, key)->record;
-    unsigned sum = 0;
-    for (size_t i = 0; i < key.length; ++i)
-        sum += static_cast<unsigned char>(key.name[i]);
-    for (LabelRecord* p = bucket_head(table, sum % static_cast<unsigned>(hash_size)); p != nullptr; p = p->next)
+    for (LabelRecord* p = bucket_head(table, bucket_of(key.name, key.length)); p != nullptr; p = p->next)
         if (has_name(p, key.name, key.length))
             return p;
     return nullptr;
