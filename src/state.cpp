@@ -1,6 +1,7 @@
 // Definitions of the global state and its reset functions.
 #include "state.h"
 
+#include <cstdlib>
 #include <cstring>
 
 int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
@@ -89,6 +90,8 @@ uint8_t pre_push_stack[max_pre_push + 1];
 int pre_push_depth = 1;
 unsigned local_auto_counter;
 SourceFile* new_file;
+LabelRecord lost_block_owner;
+std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 void reset_directive_state()
 {
@@ -98,6 +101,8 @@ void reset_directive_state()
     pre_push_depth = 1;
     local_auto_counter = 0;
     new_file = nullptr;
+    lost_block_owner = LabelRecord{};
+    filled_in_equ_pass.clear();
     expr_undefined = expr_self_ref = 0;
 }
 
@@ -106,6 +111,8 @@ MacroRecord* cur_macro;
 int macro_expanding;
 int macro_line_index;
 char* macro_args[max_macro_args];
+size_t macro_arg_length[max_macro_args];
+size_t macro_arg_capacity[max_macro_args];
 int macro_arg_count;
 
 void reset_macro_state()
@@ -114,6 +121,11 @@ void reset_macro_state()
     cur_macro = nullptr;
     macro_expanding = 0;
     macro_line_index = 0;
+    for (int i = 0; i < max_macro_args; ++i) {
+        std::free(macro_args[i]);
+        macro_args[i] = nullptr;
+        macro_arg_length[i] = macro_arg_capacity[i] = 0;
+    }
     macro_arg_count = 0;
 }
 

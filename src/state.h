@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sys/types.h>
+#include <unordered_set>
 
 // ---------------------------------------------------------------- limits
 
@@ -148,18 +149,17 @@ constexpr int max_macro_lines = 16;
 constexpr int max_macro_name = 15;
 constexpr int max_macro_args = 16;
 
-// What the definition reader learnt of a macro's body lines and
-// parameters, to spare each call the work (defined with the macros).
-struct MacroFacts;
-
 struct MacroRecord {
     char name[max_macro_name + 1];
     uint8_t param_count;
     char params[max_macro_params][max_macro_name + 1];
     char* lines[32];
+    // For each body line, the first parameter whose name stands in it as
+    // written, param_count when none does: the parameters before it have
+    // nothing to replace there.
+    uint8_t first_param[max_macro_lines];
     uint8_t line_count;
     MacroRecord* next;
-    MacroFacts* facts;       // none when it could not be had
 };
 
 // ---------------------------------------------------------------- options (driver)
@@ -233,6 +233,14 @@ extern uint8_t pre_push_stack[max_pre_push + 1];          // entries 1..16
 extern int pre_push_depth;
 extern unsigned local_auto_counter;
 extern SourceFile* new_file;
+// Stands in as the owner of a block whose generated name was not found in
+// a later pass (the passes read different lines): its block has no table,
+// so lookups inside it find nothing, and nothing is ever defined there
+// because labels are defined in pass 1 only.
+extern LabelRecord lost_block_owner;
+// The labels that an EQU pass has filled in, so that each one counts as
+// progress once.
+extern std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 void reset_directive_state();
 
 // ---------------------------------------------------------------- macros (directives)
@@ -242,6 +250,8 @@ extern MacroRecord* cur_macro;
 extern int macro_expanding;
 extern int macro_line_index;
 extern char* macro_args[max_macro_args];   // each kept whole, however long
+extern size_t macro_arg_length[max_macro_args];    // the length of each text
+extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
 extern int macro_arg_count;
 void reset_macro_state();
 

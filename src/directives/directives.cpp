@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
@@ -20,20 +19,6 @@ constexpr int32_t pre_high_first = 0x30, pre_high_last = 0x37;
 
 // The counter of unnamed blocks is 16 bits wide.
 constexpr unsigned local_counter_mask = 0xFFFF;
-
-// Stands in as the owner of a block whose generated name was not found in
-// a later pass (the passes read different lines): its block has no table,
-// so lookups inside it find nothing, and nothing is ever defined there
-// because labels are defined in pass 1 only.
-LabelRecord lost_block_owner;
-
-// The labels that an EQU pass has filled in. Each label counts as progress
-// once: when the passes read different lines (an INCLUDE cancelled in one
-// pass and read in the next), a label can lose its value again and be
-// filled in again, and counting that as progress would repeat the EQU
-// passes for ever. Labels are made in pass 1 only, so there are at most as
-// many EQU passes with progress as there are labels.
-std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 bool ended_at_comma() { return line[col - 1] == ','; }
 
@@ -166,9 +151,6 @@ void do_org()
 
 void do_equ()
 {
-    // A new run starts with pass 1.
-    if (pass == 1 && !filled_in_equ_pass.empty())
-        filled_in_equ_pass.clear();
     int32_t value = 0;
     if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
         line_err = e;
@@ -195,6 +177,12 @@ void do_equ()
         // A value that is itself the undefined marker leaves the label as
         // undefined as before: it is no progress, so that a chain that
         // depends on it ends the EQU passes instead of repeating them.
+        // Each label counts as progress once: when the passes read
+        // different lines (an INCLUDE cancelled in one pass and read in
+        // the next), a label can lose its value again and be filled in
+        // again, and counting that as progress would repeat the EQU passes
+        // for ever. Labels are made in pass 1 only, so there are at most
+        // as many EQU passes with progress as there are labels.
         if (value != undefined_value && pass == 2 && filled_in_equ_pass.insert(cur_label).second)
             equ_changed = 1;
     }
@@ -312,8 +300,7 @@ void do_ds()
         return;
     // Where no byte reaches a file, emitting only moves loc; moving it at
     // once keeps a large reservation from taking a pass of its own.
-    bool written = pass == 3 && ((opt_L && !opt_E) || opt_O);
-    if (!written) {
+    if (!emitted_bytes_written()) {
         loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(count));
         return;
     }

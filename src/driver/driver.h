@@ -27,6 +27,16 @@ void start_pass();
 // Fills line with the next line of the pass; returns the length of its
 // text up to its first NUL.
 size_t read_source_line();
+// Reads the next line of cur_file into line, at most max_line_length
+// characters without the line end, and counts it; returns the length of
+// its text up to its first NUL. At the end of the file line is left empty,
+// the line gets error 18, the pass ends and the result is -1.
+int read_file_line();
+// Makes the length characters of line the source text of the next
+// listing line.
+void list_line_text(size_t length);
+// With -C, shows the count of lines read so far on the console.
+void show_line_count();
 // Reads and assembles the lines of the pass that start_pass began, up to
 // END or the end of the source.
 void assemble_lines();

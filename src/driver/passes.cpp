@@ -166,6 +166,35 @@ void start_pass()
     macro_expanding = 0;
 }
 
+int read_file_line()
+{
+    int length = read_source_text(cur_file, line);
+    ++cur_file->line_count;
+    ++total_lines;
+    if (length < 0) {
+        line[0] = '\0';
+        line_err = ErrorCode::eof_before_end;
+        end_reached = 1;
+    }
+    return length;
+}
+
+void list_line_text(size_t length)
+{
+    // Only the listing shows the copy, and only the code pass lists.
+    if (pass == 3 && opt_L) {
+        std::memcpy(list_source_copy, line, length);
+        list_source_copy[length] = '\0';
+    }
+    list_line_pending = 1;
+}
+
+void show_line_count()
+{
+    if (opt_C)
+        std::printf("    %ld\r", total_lines);
+}
+
 // Fills line with the next line of the pass and returns the length of its
 // text up to its first NUL. An empty line, from the file or from an
 // expansion, is skipped: counted when it comes from the file, never
@@ -182,15 +211,9 @@ size_t read_source_line()
                 return std::strlen(line);
             continue;
         }
-        int length = read_source_text(cur_file, line);
-        ++cur_file->line_count;
-        ++total_lines;
-        if (length < 0) {
-            line[0] = '\0';
-            line_err = ErrorCode::eof_before_end;
-            end_reached = 1;
+        int length = read_file_line();
+        if (length < 0)
             return 0;
-        }
         if (length > 0)
             return static_cast<size_t>(length);
     }
@@ -289,16 +312,10 @@ void assemble_lines()
         // The end marker stops every scanner; a NUL inside the line
         // ends what they see of it, and what the listing shows.
         size_t length = read_source_line();
-        if (opt_C)
-            std::printf("    %ld\r", total_lines);
+        show_line_count();
         if (length > static_cast<size_t>(max_line_length))
             length = max_line_length;
-        // Only the listing shows the copy, and only the code pass lists.
-        if (pass == 3 && opt_L) {
-            std::memcpy(list_source_copy, line, length);
-            list_source_copy[length] = '\0';
-        }
-        list_line_pending = 1;
+        list_line_text(length);
         line[length] = end_marker;
         line[length + 1] = '\0';
         label_on_line = 0;

@@ -120,9 +120,11 @@ void list_line_start()
     list_bytes_on_line = 0;
 }
 
+bool emitted_bytes_written() { return pass == 3 && (listing_active() || opt_O); }
+
 void emit_byte(int b)
 {
-    if (pass == 3) {
+    if (emitted_bytes_written()) {
         if (listing_active()) {
             if (list_line_pending || list_bytes_on_line == 6)
                 list_line_start();

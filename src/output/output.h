@@ -6,6 +6,9 @@
 
 #include "state.h"
 
+// Whether the bytes emitted now reach a file (the listing or the object
+// file); where none does, emit_byte only moves loc.
+bool emitted_bytes_written();
 void emit_byte(int b);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);

@@ -26,6 +26,14 @@ protected:
     }
 };
 
+// The 1-based position of the first occurrence of pattern in the whole of
+// text, or -1, from kmp_find.
+int position_of(const char* text, const char* pattern)
+{
+    int found = kmp_find(text, static_cast<int>(std::strlen(text)), 0, pattern, static_cast<int>(std::strlen(pattern)));
+    return found < 0 ? -1 : found + 1;
+}
+
 TEST_F(Macro, KmpFindGivesTheFirstMatchOneBased)
 {
     struct Case {
@@ -47,7 +55,7 @@ TEST_F(Macro, KmpFindGivesTheFirstMatchOneBased)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " / " + c.pattern);
-        EXPECT_EQ(kmp_find(c.text, c.pattern), c.position);
+        EXPECT_EQ(position_of(c.text, c.pattern), c.position);
     }
 }
 
@@ -76,7 +84,7 @@ TEST_F(Macro, KmpFindAgreesWithAPlainSearch)
         if (pattern.empty())
             continue;
         for (const std::string& text : texts)
-            ASSERT_EQ(kmp_find(text.c_str(), pattern.c_str()), plain_find(text, pattern))
+            ASSERT_EQ(position_of(text.c_str(), pattern.c_str()), plain_find(text, pattern))
                 << text << " / " << pattern;
     }
 }
@@ -96,7 +104,7 @@ TEST_F(Macro, KmpNextTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         int next[260] = {};
-        kmp_next_table(c.pattern, next);
+        kmp_next_table(c.pattern, static_cast<int>(std::strlen(c.pattern)), next);
         for (size_t i = 0; i < c.next.size(); ++i)
             EXPECT_EQ(next[i + 1], c.next[i]) << "entry " << i + 1;
     }
@@ -120,8 +128,10 @@ TEST_F(Macro, ReplaceAt)
         SCOPED_TRACE(c.before);
         std::snprintf(line, sizeof line, "%s", c.before);
         line_err = ErrorCode::none;
-        replace_at(c.start, c.length, c.text);
+        int length = static_cast<int>(std::strlen(line));
+        EXPECT_TRUE(replace_at(c.start, c.length, c.text, static_cast<int>(std::strlen(c.text)), length));
         EXPECT_STREQ(line, c.after);
+        EXPECT_EQ(length, static_cast<int>(std::strlen(c.after)));
         EXPECT_EQ(line_err, ErrorCode::none);
     }
 }
@@ -133,14 +143,18 @@ TEST_F(Macro, ReplaceAtRefusesAnOverlongLine)
     base += "P";
     std::snprintf(line, sizeof line, "%s", base.c_str());
     line_err = ErrorCode::none;
-    replace_at(250, 1, "1234");   // 254 characters: fits
+    int length = 251;
+    EXPECT_TRUE(replace_at(250, 1, "1234", 4, length));   // 254 characters: fits
     EXPECT_EQ(line_err, ErrorCode::none);
     EXPECT_EQ(std::strlen(line), 254u);
+    EXPECT_EQ(length, 254);
 
     std::snprintf(line, sizeof line, "%s", base.c_str());
-    replace_at(250, 1, "12345");  // 255 characters
+    length = 251;
+    EXPECT_FALSE(replace_at(250, 1, "12345", 5, length));  // 255 characters
     EXPECT_EQ(line_err, ErrorCode::too_complex);
     EXPECT_STREQ(line, base.c_str());
+    EXPECT_EQ(length, 251);
 }
 
 TEST_F(Macro, SubstituteParams)
@@ -193,7 +207,7 @@ TEST_F(Macro, SubstituteParams)
 
         std::snprintf(line, sizeof line, "%s", c.body);
         line_err = ErrorCode::none;
-        substitute_params(&m);
+        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
         EXPECT_STREQ(line, c.expanded);
         EXPECT_EQ(line_err, ErrorCode::none);
     }
@@ -237,7 +251,7 @@ TEST_F(Macro, SubstitutionStopsAtTheLineLimit)
         bind_call(m, c.args);
         std::snprintf(line, sizeof line, "%s", c.body.c_str());
         line_err = ErrorCode::none;
-        substitute_params(&m);
+        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
         EXPECT_EQ(std::string(line), c.expanded);
         EXPECT_EQ(line_err, c.err);
     }
