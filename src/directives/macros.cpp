@@ -126,8 +126,10 @@ MacroRecord* new_macro()
 
 MacroRecord* find_macro(const char* name)
 {
+    // The first character turns away most macros before the whole names
+    // are compared.
     for (MacroRecord* m = macro_list; m != nullptr; m = m->next)
-        if (std::strcmp(m->name, name) == 0)
+        if (m->name[0] == name[0] && std::strcmp(m->name, name) == 0)
             return m;
     return nullptr;
 }

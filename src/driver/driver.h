@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "source/source.h"
 #include "state.h"
 
 // Runs the whole assembler for a command line; returns the exit status
@@ -31,7 +32,18 @@ size_t read_source_line();
 // characters without the line end, and counts it; returns the length of
 // its text up to its first NUL. At the end of the file line is left empty,
 // the line gets error 18, the pass ends and the result is -1.
-int read_file_line();
+inline int read_file_line()
+{
+    int length = read_source_text(cur_file, line);
+    ++cur_file->line_count;
+    ++total_lines;
+    if (length < 0) {
+        line[0] = '\0';
+        line_err = ErrorCode::eof_before_end;
+        end_reached = 1;
+    }
+    return length;
+}
 // Makes the length characters of line the source text of the next
 // listing line.
 void list_line_text(size_t length);

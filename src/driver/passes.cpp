@@ -166,19 +166,6 @@ void start_pass()
     macro_expanding = 0;
 }
 
-int read_file_line()
-{
-    int length = read_source_text(cur_file, line);
-    ++cur_file->line_count;
-    ++total_lines;
-    if (length < 0) {
-        line[0] = '\0';
-        line_err = ErrorCode::eof_before_end;
-        end_reached = 1;
-    }
-    return length;
-}
-
 void list_line_text(size_t length)
 {
     // Only the listing shows the copy, and only the code pass lists.
