@@ -129,6 +129,17 @@ TEST_F(Directive, DataListAndDsInTheCodePass)
     }
 }
 
+// With -E the code pass lists no bytes: DS only moves loc, by any count.
+TEST_F(Directive, DsWritesNothingWhereNoByteIsListed)
+{
+    start_listing();
+    opt_E = 1;
+    loc = 0x10;
+    EXPECT_EQ(run_line(" DS 80000H,0AAH"), ErrorCode::none);
+    EXPECT_EQ(loc, 0x80010);
+    EXPECT_EQ(listed(), "");
+}
+
 // Pass 1: what ORG, DS and EQU do with labels that are not defined yet,
 // and where loc ends.
 TEST_F(Directive, UndefinedLabelsInPassOne)
@@ -202,6 +213,27 @@ TEST_F(Directive, EquPassProgress)
         // A fresh label table for the next case.
         reset_label_state();
         create_root_label();
+    }
+}
+
+// A label counts as progress once in a run; a new run, started with the
+// directives' reset, counts it again.
+TEST_F(Directive, EquProgressIsCountedOncePerRun)
+{
+    pass = 1;
+    ASSERT_EQ(run_line("X: EQU LATER"), ErrorCode::none);
+    LabelRecord* x = cur_label;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        for (int round = 0; round < 2; ++round) {
+            x->value = undefined_value;
+            pass = 2;
+            equ_changed = 0;
+            EXPECT_EQ(run_line("X: EQU 5"), ErrorCode::none);
+            EXPECT_EQ(x->value, 5);
+            EXPECT_EQ(equ_changed, round == 0 ? 1 : 0) << "round " << round;
+        }
+        reset_directive_state();
     }
 }
 
