@@ -104,6 +104,18 @@ bool read_body_line()
     return true;
 }
 
+// The first parameter of m whose name stands in line, m's param_count when
+// none does.
+int first_param_in_line(const MacroRecord* m)
+{
+    int length = static_cast<int>(std::strlen(line));
+    int i = 0;
+    while (i < m->param_count &&
+           kmp_find(line, length, 0, m->params[i], static_cast<int>(std::strlen(m->params[i]))) < 0)
+        ++i;
+    return i;
+}
+
 char* copy_text(const char* text)
 {
     size_t length = std::strlen(text);
@@ -208,22 +220,6 @@ void substitute_params(const MacroRecord* m, int first, int length)
         }
     }
 }
-
-namespace {
-
-// The first parameter of m whose name stands in line, m's param_count when
-// none does.
-int first_param_in_line(const MacroRecord* m)
-{
-    int length = static_cast<int>(std::strlen(line));
-    int i = 0;
-    while (i < m->param_count &&
-           kmp_find(line, length, 0, m->params[i], static_cast<int>(std::strlen(m->params[i]))) < 0)
-        ++i;
-    return i;
-}
-
-}  // namespace
 
 void define_macro()
 {
