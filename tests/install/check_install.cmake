@@ -1,10 +1,12 @@
 # Installs mirk into a fresh temporary prefix and checks what a user gets:
-# the program under bin/, where it runs and assembles, and the manual page
-# under share/man/man1/, unchanged, and rendered by man when man is there.
+# the program under bin/, where it runs and assembles, the manual page
+# under share/man/man1/, unchanged (compressed with gzip where gzip is
+# found), and rendered by man when man is there, and the README and the
+# licence under share/doc/mirk/.
 #
 #   cmake -DBUILD_DIR=<build folder> -DSOURCE_DIR=<source folder> -P check_install.cmake
 
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.21)
 
 foreach(required BUILD_DIR SOURCE_DIR)
   if(NOT DEFINED ${required})
@@ -33,10 +35,29 @@ if(NOT status EQUAL 0)
 endif()
 
 set(program "${prefix}/bin/mirk")
-set(page "${prefix}/share/man/man1/mirk.1")
-foreach(file IN ITEMS "${program}" "${page}")
+find_program(GZIP gzip)
+if(GZIP)
+  set(page "${prefix}/share/man/man1/mirk.1.gz")
+else()
+  set(page "${prefix}/share/man/man1/mirk.1")
+endif()
+set(docs "${prefix}/share/doc/mirk")
+foreach(file IN ITEMS "${program}" "${page}" "${docs}/README.md" "${docs}/LICENSE")
   if(NOT EXISTS "${file}")
     fail("not installed: ${file}")
+  endif()
+endforeach()
+# The Debian package's own documents stay out of a plain install.
+foreach(file IN ITEMS copyright changelog.Debian.gz)
+  if(EXISTS "${docs}/${file}")
+    fail("installed, but only meant for the Debian package: ${docs}/${file}")
+  endif()
+endforeach()
+foreach(file IN ITEMS README.md LICENSE)
+  file(READ "${SOURCE_DIR}/${file}" written)
+  file(READ "${docs}/${file}" installed)
+  if(NOT written STREQUAL installed)
+    fail("the installed ${file} differs from the one in the sources")
   endif()
 endforeach()
 
@@ -61,9 +82,22 @@ if(NOT object STREQUAL "01000000000000")
   fail("one.obj holds ${object}, not 01 00 00 00 00 00 00")
 endif()
 
-# The page is installed as written.
+# The page is installed as written; compressed, without a name or a time
+# stamp in its gzip header (its flags byte, the fourth, is 0, and so are
+# the four bytes of the time).
 file(READ "${SOURCE_DIR}/doc/mirk.1" written)
-file(READ "${page}" installed)
+if(GZIP)
+  file(READ "${page}" head LIMIT 8 HEX)
+  if(NOT head STREQUAL "1f8b080000000000")
+    fail("the page is not compressed with gzip -n: it begins ${head}")
+  endif()
+  execute_process(COMMAND "${GZIP}" -dc "${page}" OUTPUT_VARIABLE installed RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    fail("gzip -dc ${page} failed (${status})")
+  endif()
+else()
+  file(READ "${page}" installed)
+endif()
 if(NOT written STREQUAL installed)
   fail("the installed page differs from doc/mirk.1")
 endif()
@@ -92,7 +126,7 @@ endif()
 # groff, when it is there, finds nothing to warn about in the page.
 find_program(GROFF groff)
 if(GROFF)
-  execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww -z "${page}"
+  execute_process(COMMAND "${GROFF}" -man -Tutf8 -ww -z "${SOURCE_DIR}/doc/mirk.1"
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE warnings)
   if(NOT status EQUAL 0 OR NOT warnings STREQUAL "")
     fail("groff warns about the page:\n${warnings}")
