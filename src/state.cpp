@@ -21,7 +21,7 @@ void reset_options()
     listing_file = object_file = nullptr;
 }
 
-int pass;
+Pass pass;
 char line[line_buffer_size];
 int col;
 ErrorCode line_err;
@@ -39,7 +39,7 @@ int org_seen;
 
 void reset_driver_state()
 {
-    pass = 1;
+    pass = Pass::labels;
     std::memset(line, 0, sizeof line);
     col = 1;
     line_err = ErrorCode::none;

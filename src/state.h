@@ -176,7 +176,12 @@ void reset_options();
 
 // ---------------------------------------------------------------- passes and lines (driver)
 
-extern int pass;                          // 1, 2, 3, or 0 after the code pass
+// The passes over the source, in the order they run: the label pass
+// defines the labels, each EQU pass fills in the EQU values that the one
+// before could not, the code pass emits the code; done once it has ended.
+enum class Pass : uint8_t { done = 0, labels = 1, equ = 2, code = 3 };
+
+extern Pass pass;
 extern char line[line_buffer_size];
 extern int col;                           // 1-based cursor into line
 extern ErrorCode line_err;

@@ -167,7 +167,7 @@ void do_org()
 void do_equ()
 {
     // A new run starts with pass 1.
-    if (pass == 1 && !filled_in_equ_pass.empty())
+    if (pass == Pass::labels && !filled_in_equ_pass.empty())
         filled_in_equ_pass.clear();
     int32_t value = 0;
     if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
@@ -188,14 +188,14 @@ void do_equ()
         suspicious_equ = cur_label;
         return;
     }
-    if (pass == 1) {
+    if (pass == Pass::labels) {
         cur_label->value = value;
     } else if (cur_label->value == undefined_value) {
         cur_label->value = value;
         // A value that is itself the undefined marker leaves the label as
         // undefined as before: it is no progress, so that a chain that
         // depends on it ends the EQU passes instead of repeating them.
-        if (value != undefined_value && pass == 2 && filled_in_equ_pass.insert(cur_label).second)
+        if (value != undefined_value && pass == Pass::equ && filled_in_equ_pass.insert(cur_label).second)
             equ_changed = 1;
     }
 }
@@ -209,7 +209,7 @@ void do_local()
         int32_t value = 0;
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
-        if (pass == 1) {
+        if (pass == Pass::labels) {
             if (found == ErrorCode::label_not_found) {
                 define_label(name, loc);
             } else {
@@ -231,9 +231,9 @@ void do_local()
     LabelRecord* owner = cur_label != nullptr ? cur_label : &lost_block_owner;
     ++local_level;
     block_stack[local_level] = owner;
-    if (pass != 1 && owner->child != nullptr)
+    if (pass != Pass::labels && owner->child != nullptr)
         prefetch_block(owner->child);
-    if (pass == 1 && owner->child == nullptr && owner != &lost_block_owner) {
+    if (pass == Pass::labels && owner->child == nullptr && owner != &lost_block_owner) {
         owner->child = new_label_table();
         if (owner->child == nullptr) {
             std::printf("Cannot create local block(%s)\n", owner->name);
@@ -312,7 +312,7 @@ void do_ds()
         return;
     // Where no byte reaches a file, emitting only moves loc; moving it at
     // once keeps a large reservation from taking a pass of its own.
-    bool written = pass == 3 && ((opt_L && !opt_E) || opt_O);
+    bool written = pass == Pass::code && ((opt_L && !opt_E) || opt_O);
     if (!written) {
         loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(count));
         return;

@@ -137,7 +137,7 @@ void release_source_file(SourceFile* file)
 
 void initialise_assembler()
 {
-    pass = 1;
+    pass = Pass::labels;
     create_root_label();
     init_char_tables();
     init_keyword_table();
@@ -228,7 +228,7 @@ void process_line()
         int32_t value = 0;
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
-        if (pass == 1) {
+        if (pass == Pass::labels) {
             if (found == ErrorCode::label_not_found)
                 define_label(name, loc);
             else if (found == ErrorCode::none)
@@ -294,7 +294,7 @@ void assemble_lines()
         if (length > static_cast<size_t>(max_line_length))
             length = max_line_length;
         // Only the listing shows the copy, and only the code pass lists.
-        if (pass == 3 && opt_L) {
+        if (pass == Pass::code && opt_L) {
             std::memcpy(list_source_copy, line, length);
             list_source_copy[length] = '\0';
         }
@@ -321,26 +321,26 @@ void run_passes()
 
         std::printf("    %ld line(s)\n", total_lines);
         if (!fatal_seen) {
-            int ending = pass;
-            if (ending == 1 || ending == 2) {
+            Pass ending = pass;
+            if (ending == Pass::labels || ending == Pass::equ) {
                 if (!equ_pending) {
                     std::printf(" [ PASS2 ]\n");
-                    pass = 3;
-                } else if (ending == 1) {
+                    pass = Pass::code;
+                } else if (ending == Pass::labels) {
                     std::printf(" [ EQU define ]\n");
-                    pass = 2;
+                    pass = Pass::equ;
                 } else if (!equ_changed) {
                     // Named with the main file and the line of its END.
                     line_err = ErrorCode::equ_undefinable;
                     report_line_error();
                 }
-                if (pass == 3 && opt_O)
+                if (pass == Pass::code && opt_O)
                     write_object_header();
             } else {
-                pass = 0;
+                pass = Pass::done;
             }
         }
-        if (fatal_seen || pass == 0)
+        if (fatal_seen || pass == Pass::done)
             break;
     }
 

@@ -34,7 +34,7 @@ void put_hex_pair(char* out, int b)
     std::memcpy(out, hex_pairs.of[b & 0xFF], 2);
 }
 
-bool listing_active() { return pass == 3 && opt_L && !opt_E; }
+bool listing_active() { return pass == Pass::code && opt_L && !opt_E; }
 
 // The end of a listing line, put together where its address and bytes
 // stand and written with them in one call: the blanks of the bytes the
@@ -122,7 +122,7 @@ void list_line_start()
 
 void emit_byte(int b)
 {
-    if (pass == 3) {
+    if (pass == Pass::code) {
         if (listing_active()) {
             if (list_line_pending || list_bytes_on_line == 6)
                 list_line_start();

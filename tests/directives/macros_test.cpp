@@ -254,7 +254,7 @@ void define_from_text(const std::string& header, const std::string& body)
     SourceFile source{};
     source.file = file;
     cur_file = &source;
-    pass = 1;
+    pass = Pass::labels;
     std::snprintf(line, sizeof line, "%s%c", header.c_str(), end_marker);
     col = 7;
     line_err = ErrorCode::none;
@@ -435,7 +435,7 @@ TEST_F(Macro, EndOfDefinition)
         source.file = file;
         cur_file = &source;
         total_lines = 0;
-        pass = 1;
+        pass = Pass::labels;
         std::snprintf(line, sizeof line, " MACRO M%c", end_marker);
         col = 7;
         line_err = ErrorCode::none;
@@ -490,7 +490,7 @@ TEST_F(Macro, DefinitionHeader)
         SourceFile source{};
         source.file = file;
         cur_file = &source;
-        pass = 1;
+        pass = Pass::labels;
         std::snprintf(line, sizeof line, "%s%c", c.header.c_str(), end_marker);
         col = 7;
         line_err = ErrorCode::none;

@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        pass = 3;
+        pass = Pass::code;
         opt_L = 1;
         listing_file = std::tmpfile();
         ASSERT_NE(listing_file, nullptr);
@@ -158,10 +158,10 @@ TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
 {
     struct Case {
         const char* what;
-        int pass_number;
+        Pass pass_number;
         int errors_only;
     };
-    const Case cases[] = {{"-E", 3, 1}, {"label pass", 1, 0}, {"EQU pass", 2, 0}};
+    const Case cases[] = {{"-E", Pass::code, 1}, {"label pass", Pass::labels, 0}, {"EQU pass", Pass::equ, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pass = c.pass_number;

@@ -35,7 +35,7 @@ protected:
         object_file = std::tmpfile();
         ASSERT_NE(object_file, nullptr);
         opt_O = 1;
-        pass = 3;
+        pass = Pass::code;
     }
     void TearDown() override
     {
