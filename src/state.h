@@ -256,13 +256,35 @@ extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
-// The address and bytes of the listing line being built, written out
+
+// The columns of a listing line, which the listing writer follows: the
+// address, then the code bytes of the line, each in a fixed place, then a
+// tab and the source text, behind a comment mark for the lines that
+// list_comment_mode shows as comments. A line of more bytes than one line
+// holds goes on in continuation lines, each headed by the address of its
+// first byte.
+struct ListingColumns {
+    int address_digits;          // hexadecimal digits of the address
+    int bytes_start;             // where the first code byte stands: after the address and a blank
+    int byte_width;              // each code byte: two digits and a blank
+    int bytes_per_line;
+    int source_start;            // where the tab before the source text stands
+    char source_tab;
+    char comment_mark[3];        // before the source text of a line shown as a comment
+    bool continuation_source;    // whether continuation lines show the source text again
+};
+constexpr ListingColumns listing_columns = {6, 7, 3, 6, 25, '\t', ";;", false};
+static_assert(listing_columns.source_start ==
+              listing_columns.bytes_start + listing_columns.bytes_per_line * listing_columns.byte_width);
+
+// The addresses and bytes of the listing line being built, written out
 // together with its source text in one call: at most list_pending_size
 // characters, and after them the room in which the line is finished (the
-// blanks of six bytes, the tab, the comment mark, the source text and the
-// line end).
+// blanks of the bytes it lacks, the tab, the comment mark, the source text
+// and the line end).
 constexpr int list_pending_size = 160;
-constexpr int list_line_room = list_pending_size + 6 * 3 + 3 + line_buffer_size + 1;
+constexpr int list_line_room = list_pending_size + listing_columns.bytes_per_line * listing_columns.byte_width + 1 +
+                               int(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
 extern char list_pending_text[list_line_room];
 extern int list_pending_length;
 void reset_listing_state();

@@ -53,10 +53,8 @@ bool ended_at_comma() { return line[col - 1] == ','; }
 void block_name(unsigned counter, char* name)
 {
     static_assert(local_counter_mask <= 0xFFFFF);
-    const char digits[] = "0123456789ABCDEF";
     name[0] = 'n';
-    for (int i = 0; i < 5; ++i)
-        name[1 + i] = digits[(counter >> (4 * (4 - i))) & 0xF];
+    put_hex_digits(name + 1, counter, 5);
     name[6] = '\0';
 }
 

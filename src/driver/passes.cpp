@@ -277,8 +277,8 @@ void process_line()
 void print_summary(FILE* out)
 {
     std::fprintf(out, "\n  No fatal error.  ");
-    std::fprintf(out, "Code: %s", address_text(org_start));
-    std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)));
+    std::fprintf(out, "Code: %s", address_text(org_start).text);
+    std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)).text);
     std::fprintf(out, "%8ld byte(s)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start))));
 }
 

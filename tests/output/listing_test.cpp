@@ -132,9 +132,10 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
     const std::string source(254, 'S');
     std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
     loc = 0;
-    // Four restarts with five bytes and four with one fill 128 characters,
-    // which a further restart keeps; its sixth byte ends the line.
-    const int bytes_per_restart[] = {5, 5, 5, 5, 1, 1, 1, 1, 6};
+    // Nine restarts with 24 bytes fill 135 characters, which a further
+    // restart keeps, as there is room for its address and six bytes; its
+    // sixth byte ends the line at the full 160 characters.
+    const int bytes_per_restart[] = {5, 5, 5, 4, 1, 1, 1, 1, 1, 6};
     for (int count : bytes_per_restart) {
         list_line_pending = 1;
         for (int i = 0; i < count; ++i)
@@ -148,8 +149,8 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
     list_flush_line();
     const std::string five = "AA AA AA AA AA ";
     EXPECT_EQ(listed(),
-              "000000 " + five + "000005 " + five + "00000A " + five + "00000F " + five +
-              "000014 AA 000015 AA 000016 AA 000017 AA "
+              "000000 " + five + "000005 " + five + "00000A " + five + "00000F AA AA AA AA "
+              "000013 AA 000014 AA 000015 AA 000016 AA 000017 AA "
               "000018 AA AA AA AA AA AA \t" + source + "\n"
               "00001E " + fills(6) + "\t;;" + source + "\n");
 }
@@ -218,21 +219,37 @@ TEST(AddressText, SixDigitsAndAnH)
         {-0x10000, "FF0000h"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(address_text(c.value), c.text) << c.value;
+        EXPECT_STREQ(address_text(c.value).text, c.text) << c.value;
 }
 
-TEST(WriteHexByte, LowEightBitsInUpperCase)
+// Every writer takes its hexadecimal digits from put_hex_digits: the
+// listing and the symbol list six, the block names five, the object file two.
+TEST(HexDigits, LowDigitsInUpperCaseMostSignificantFirst)
 {
-    FILE* file = std::tmpfile();
-    write_hex_byte(file, 0xAB);
-    write_hex_byte(file, 0x1CD);
-    write_hex_byte(file, -1);
-    write_hex_byte(file, 0);
-    std::rewind(file);
-    char text[16] = {};
-    ASSERT_EQ(std::fread(text, 1, sizeof text - 1, file), 8u);
-    EXPECT_STREQ(text, "ABCDFF00");
-    std::fclose(file);
+    struct Case {
+        uint32_t value;
+        int digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0xA, 1, "A"},
+        {0x1CD, 2, "CD"},
+        {0xFFFFFFFF, 2, "FF"},
+        {0xABCDE, 5, "ABCDE"},
+        {0x123456, 5, "23456"},
+        {0x1F, 5, "0001F"},
+        {0x89ABCDEF, 6, "ABCDEF"},
+        {0x89ABCDEF, 8, "89ABCDEF"},
+        {0, 8, "00000000"},
+    };
+    for (const Case& c : cases) {
+        char text[10];
+        std::memset(text, '*', sizeof text);
+        put_hex_digits(text, c.value, c.digits);
+        // Nothing is written past the digits.
+        EXPECT_EQ(std::string(text, sizeof text), c.text + std::string(sizeof text - std::strlen(c.text), '*'))
+            << c.digits << " digits of " << c.value;
+    }
 }
 
 }  // namespace
