@@ -11,6 +11,8 @@ char* object_name;
 char* listing_name;
 FILE* listing_file;
 FILE* object_file;
+char listing_buffer[output_buffer_size];
+char object_buffer[output_buffer_size];
 
 void reset_options()
 {
@@ -79,6 +81,12 @@ void reset_label_state()
     scope_on = 0;
 }
 
+void start_pass_labels()
+{
+    local_level = 1;
+    scope_on = 0;
+}
+
 int expr_undefined;
 int expr_self_ref;
 
@@ -101,6 +109,13 @@ void reset_directive_state()
     expr_undefined = expr_self_ref = 0;
 }
 
+void start_pass_directives()
+{
+    pre_push_depth = 1;
+    auto_prebyte = 0;
+    local_auto_counter = 0;
+}
+
 MacroRecord* macro_list;
 MacroRecord* cur_macro;
 int macro_expanding;
@@ -116,6 +131,8 @@ void reset_macro_state()
     macro_line_index = 0;
     macro_arg_count = 0;
 }
+
+void start_pass_macros() { macro_expanding = 0; }
 
 int list_line_pending;
 int list_bytes_on_line;

@@ -172,6 +172,12 @@ extern char* object_name;
 extern char* listing_name;
 extern FILE* listing_file;
 extern FILE* object_file;
+// The buffers of the listing and the object file while they are open.
+// Their bytes belong to the stream, which may still hold some unwritten:
+// reset_options leaves them alone.
+constexpr size_t output_buffer_size = 1 << 16;
+extern char listing_buffer[output_buffer_size];
+extern char object_buffer[output_buffer_size];
 void reset_options();
 
 // ---------------------------------------------------------------- passes and lines (driver)
@@ -221,6 +227,8 @@ extern LabelRecord* block_stack[max_block_levels + 1];   // entries 1..16
 extern int local_level;
 extern int scope_on;
 void reset_label_state();   // forgets every table (tests); the driver builds the root
+// Each pass starts outside every LOCAL block, with SCOPE off.
+void start_pass_labels();
 
 // ---------------------------------------------------------------- expressions (expr)
 
@@ -239,6 +247,9 @@ extern int pre_push_depth;
 extern unsigned local_auto_counter;
 extern SourceFile* new_file;
 void reset_directive_state();
+// Each pass starts with no PRE_PUSH level, auto-prebyte off and the
+// counter of unnamed blocks at 0, so that every pass names them alike.
+void start_pass_directives();
 
 // ---------------------------------------------------------------- macros (directives)
 
@@ -249,6 +260,8 @@ extern int macro_line_index;
 extern char* macro_args[max_macro_args];   // each kept whole, however long
 extern int macro_arg_count;
 void reset_macro_state();
+// Each pass starts with no expansion running; the macros defined stay.
+void start_pass_macros();
 
 // ---------------------------------------------------------------- listing (output)
 

@@ -142,9 +142,11 @@ void initialise_assembler()
     init_char_tables();
     init_keyword_table();
     register_keywords();
-    macro_list = nullptr;
 }
 
+// Every pass reads the source from its first line, from location 0 and
+// with the labels, directives and macros as each owner starts a pass; the
+// labels and macros defined stay.
 void start_pass()
 {
     close_source_chain();
@@ -155,15 +157,12 @@ void start_pass()
     cur_file = new_source_file(source_name);
 
     total_lines = 0;
-    local_level = 1;
-    pre_push_depth = 1;
     end_reached = 0;
     equ_changed = 0;
     equ_pending = 0;
-    scope_on = 0;
-    auto_prebyte = 0;
-    local_auto_counter = 0;
-    macro_expanding = 0;
+    start_pass_labels();
+    start_pass_directives();
+    start_pass_macros();
 }
 
 // Fills line with the next line of the pass and returns the length of its
