@@ -1,15 +1,14 @@
-// The byte sink through which every emitted byte passes, and the layout
-// of the listing lines.
+// The byte sink through which every emitted byte passes, and the listing
+// lines, written in the columns of listing_columns.
 #include <cstdio>
 #include <cstring>
 
 #include "driver/driver.h"
-#include "expr/expr.h"
 #include "output/output.h"
 
 namespace {
 
-constexpr ListingColumns columns = listing_columns;
+constexpr const ListingColumns& columns = listing_columns;
 
 bool listing_active() { return pass == Pass::code && opt_L && !opt_E; }
 
