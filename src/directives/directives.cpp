@@ -54,7 +54,7 @@ void block_name(unsigned counter, char* name)
 {
     static_assert(local_counter_mask <= 0xFFFFF);
     name[0] = 'n';
-    put_hex_digits(name + 1, counter, 5);
+    put_hex_digits<5>(name + 1, counter);
     name[6] = '\0';
 }
 

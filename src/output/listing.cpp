@@ -45,7 +45,7 @@ void write_source_text(bool comment, int fill_bytes = 0)
 void pending_hex_byte(int b)
 {
     char* out = list_pending_text + list_pending_length;
-    put_hex_digits(out, static_cast<uint8_t>(b), 2);
+    put_hex_digits<2>(out, static_cast<uint8_t>(b));
     std::memset(out + 2, ' ', columns.byte_width - 2);
     list_pending_length += columns.byte_width;
 }
@@ -55,7 +55,7 @@ void pending_hex_byte(int b)
 AddressText address_text(int32_t v)
 {
     AddressText a;
-    put_hex_digits(a.text, shown_address(v), columns.address_digits);
+    put_hex_digits<columns.address_digits>(a.text, shown_address(v));
     a.text[columns.address_digits] = 'h';
     a.text[columns.address_digits + 1] = '\0';
     return a;
@@ -80,7 +80,7 @@ void list_line_start()
     }
     // The address and the blanks up to the first byte.
     char* out = list_pending_text + list_pending_length;
-    put_hex_digits(out, shown_address(loc), columns.address_digits);
+    put_hex_digits<columns.address_digits>(out, shown_address(loc));
     std::memset(out + columns.address_digits, ' ', columns.bytes_start - columns.address_digits);
     list_pending_length += columns.bytes_start;
     list_line_pending = 0;

@@ -31,16 +31,18 @@ inline constexpr HexPairs hex_pairs = make_hex_pairs();
 static_assert(hex_pairs.of[0xA5][0] == 'A' && hex_pairs.of[0xA5][1] == '5');
 
 // Puts the low `digits` hexadecimal digits of v at out, most significant
-// first and in upper case, with no terminator; digits is 1 to 8.
-inline void put_hex_digits(char* out, uint32_t v, int digits)
+// first and in upper case, with no terminator: a pair of digits at a time
+// from hex_pairs, after a single one when digits is odd.
+template <int digits>
+void put_hex_digits(char* out, uint32_t v)
 {
-    if (digits % 2 != 0) {
-        --digits;
-        *out++ = hex_pairs.of[(v >> (4 * digits)) & 0xF][1];
-    }
-    for (digits -= 2; digits >= 0; digits -= 2) {
-        std::memcpy(out, hex_pairs.of[(v >> (4 * digits)) & 0xFF], 2);
-        out += 2;
+    static_assert(digits >= 0 && digits <= 8);
+    if constexpr (digits % 2 != 0) {
+        *out = hex_pairs.of[(v >> (4 * (digits - 1))) & 0xF][1];
+        put_hex_digits<digits - 1>(out + 1, v);
+    } else if constexpr (digits > 0) {
+        std::memcpy(out, hex_pairs.of[(v >> (4 * (digits - 2))) & 0xFF], 2);
+        put_hex_digits<digits - 2>(out + 2, v);
     }
 }
 

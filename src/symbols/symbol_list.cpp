@@ -29,7 +29,7 @@ size_t path_length;
 
 void write_symbol_line(const LabelRecord* record)
 {
-    put_hex_digits(symbol_line, shown_address(record->value), 6);
+    put_hex_digits<6>(symbol_line, shown_address(record->value));
     size_t n = value_field + path_length;
     std::memcpy(symbol_line + n, record->name, record->name_length);
     n += record->name_length;

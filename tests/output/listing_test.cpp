@@ -222,34 +222,30 @@ TEST(AddressText, SixDigitsAndAnH)
         EXPECT_STREQ(address_text(c.value).text, c.text) << c.value;
 }
 
+// The digits put_hex_digits<N> writes into a buffer of stars, and the
+// stars after them: nothing is written past the digits.
+template <int digits>
+std::string hex_text(uint32_t v)
+{
+    char text[10];
+    std::memset(text, '*', sizeof text);
+    put_hex_digits<digits>(text, v);
+    return std::string(text, sizeof text);
+}
+
 // Every writer takes its hexadecimal digits from put_hex_digits: the
 // listing and the symbol list six, the block names five, the object file two.
 TEST(HexDigits, LowDigitsInUpperCaseMostSignificantFirst)
 {
-    struct Case {
-        uint32_t value;
-        int digits;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0xA, 1, "A"},
-        {0x1CD, 2, "CD"},
-        {0xFFFFFFFF, 2, "FF"},
-        {0xABCDE, 5, "ABCDE"},
-        {0x123456, 5, "23456"},
-        {0x1F, 5, "0001F"},
-        {0x89ABCDEF, 6, "ABCDEF"},
-        {0x89ABCDEF, 8, "89ABCDEF"},
-        {0, 8, "00000000"},
-    };
-    for (const Case& c : cases) {
-        char text[10];
-        std::memset(text, '*', sizeof text);
-        put_hex_digits(text, c.value, c.digits);
-        // Nothing is written past the digits.
-        EXPECT_EQ(std::string(text, sizeof text), c.text + std::string(sizeof text - std::strlen(c.text), '*'))
-            << c.digits << " digits of " << c.value;
-    }
+    EXPECT_EQ(hex_text<1>(0xA), "A*********");
+    EXPECT_EQ(hex_text<2>(0x1CD), "CD********");
+    EXPECT_EQ(hex_text<2>(0xFFFFFFFF), "FF********");
+    EXPECT_EQ(hex_text<5>(0xABCDE), "ABCDE*****");
+    EXPECT_EQ(hex_text<5>(0x123456), "23456*****");
+    EXPECT_EQ(hex_text<5>(0x1F), "0001F*****");
+    EXPECT_EQ(hex_text<6>(0x89ABCDEF), "ABCDEF****");
+    EXPECT_EQ(hex_text<8>(0x89ABCDEF), "89ABCDEF**");
+    EXPECT_EQ(hex_text<8>(0), "00000000**");
 }
 
 }  // namespace
