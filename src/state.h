@@ -1,7 +1,8 @@
 // Global state of the assembler, one instance of each, grouped by the
 // subsystem that owns it. Only the owner's functions write a group; every
 // group has a reset function that the driver calls at start-up and that
-// unit tests call in their set-up.
+// unit tests call in their set-up; a group that each pass starts anew has
+// a start_pass_ function that the driver calls at the start of every pass.
 #pragma once
 
 #include <cstdint>
@@ -273,9 +274,9 @@ extern int list_comment_mode;
 // The columns of a listing line, which the listing writer follows: the
 // address, then the code bytes of the line, each in a fixed place, then a
 // tab and the source text, behind a comment mark for the lines that
-// list_comment_mode shows as comments. A line of more bytes than one line
-// holds goes on in continuation lines, each headed by the address of its
-// first byte.
+// list_comment_mode shows as comments. A statement of more bytes than one
+// line holds goes on in continuation lines, each headed by the address of
+// its first byte.
 struct ListingColumns {
     int address_digits;          // hexadecimal digits of the address
     int bytes_start;             // where the first code byte stands: after the address and a blank
@@ -286,7 +287,16 @@ struct ListingColumns {
     char comment_mark[3];        // before the source text of a line shown as a comment
     bool continuation_source;    // whether continuation lines show the source text again
 };
-constexpr ListingColumns listing_columns = {6, 7, 3, 6, 25, '\t', ";;", false};
+constexpr ListingColumns listing_columns = {
+    .address_digits = 6,
+    .bytes_start = 7,
+    .byte_width = 3,
+    .bytes_per_line = 6,
+    .source_start = 25,
+    .source_tab = '\t',
+    .comment_mark = ";;",
+    .continuation_source = false,
+};
 static_assert(listing_columns.source_start ==
               listing_columns.bytes_start + listing_columns.bytes_per_line * listing_columns.byte_width);
 
@@ -297,7 +307,7 @@ static_assert(listing_columns.source_start ==
 // and the line end).
 constexpr int list_pending_size = 160;
 constexpr int list_line_room = list_pending_size + listing_columns.bytes_per_line * listing_columns.byte_width + 1 +
-                               int(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
+                               static_cast<int>(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
 extern char list_pending_text[list_line_room];
 extern int list_pending_length;
 void reset_listing_state();

@@ -144,9 +144,9 @@ void initialise_assembler()
     register_keywords();
 }
 
-// Every pass reads the source from its first line, from location 0 and
-// with the labels, directives and macros as each owner starts a pass; the
-// labels and macros defined stay.
+// Every pass reads the main file from its first line with the location
+// counter at 0; the labels, the directives and the macros are set for a
+// new pass by their owners, which keep the labels and macros defined.
 void start_pass()
 {
     close_source_chain();
