@@ -82,7 +82,7 @@ const char* const expressions[] = {"12H", "0FFH", "2+3*4", "K5*4+1", "BUFFER+0FF
 void evaluate_expressions(benchmark::State& state)
 {
     start_assembler(64);
-    pass = 1;
+    pass = Pass::labels;
     define_root_labels(100);
     define_label("K5", 0x20);
     define_label("BUFFER", 0xB8000);
@@ -104,7 +104,7 @@ const char* const operands[] = {"A", "X", "0A5H", "(BP+12H)", "(20H)", "[X++]", 
 void classify_operands(benchmark::State& state)
 {
     start_assembler(64);
-    pass = 1;
+    pass = Pass::labels;
     define_root_labels(100);
     define_label("K5", 0x20);
     for (auto _ : state) {
@@ -165,11 +165,11 @@ void code_pass(benchmark::State& state)
     ProgramFile program(state.range(0), false, 0);
     start_assembler(64);
     source_name = program.path.data();
-    pass = 1;
+    pass = Pass::labels;
     run_one_pass();
     if (fatal_seen)
         state.SkipWithError("the label pass failed");
-    pass = 3;
+    pass = Pass::code;
     for (auto _ : state)
         run_one_pass();
     state.SetItemsProcessed(state.iterations() * program.lines);

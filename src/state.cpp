@@ -12,6 +12,8 @@ char* object_name;
 char* listing_name;
 FILE* listing_file;
 FILE* object_file;
+char listing_buffer[output_buffer_size];
+char object_buffer[output_buffer_size];
 
 void reset_options()
 {
@@ -22,7 +24,7 @@ void reset_options()
     listing_file = object_file = nullptr;
 }
 
-int pass;
+Pass pass;
 char line[line_buffer_size];
 int col;
 ErrorCode line_err;
@@ -40,7 +42,7 @@ int org_seen;
 
 void reset_driver_state()
 {
-    pass = 1;
+    pass = Pass::labels;
     std::memset(line, 0, sizeof line);
     col = 1;
     line_err = ErrorCode::none;
@@ -80,6 +82,12 @@ void reset_label_state()
     scope_on = 0;
 }
 
+void start_pass_labels()
+{
+    local_level = 1;
+    scope_on = 0;
+}
+
 int expr_undefined;
 int expr_self_ref;
 
@@ -106,6 +114,13 @@ void reset_directive_state()
     expr_undefined = expr_self_ref = 0;
 }
 
+void start_pass_directives()
+{
+    pre_push_depth = 1;
+    auto_prebyte = 0;
+    local_auto_counter = 0;
+}
+
 MacroRecord* macro_list;
 MacroRecord* cur_macro;
 int macro_expanding;
@@ -128,6 +143,8 @@ void reset_macro_state()
     }
     macro_arg_count = 0;
 }
+
+void start_pass_macros() { macro_expanding = 0; }
 
 int list_line_pending;
 int list_bytes_on_line;

@@ -1,7 +1,8 @@
 // Global state of the assembler, one instance of each, grouped by the
 // subsystem that owns it. Only the owner's functions write a group; every
 // group has a reset function that the driver calls at start-up and that
-// unit tests call in their set-up.
+// unit tests call in their set-up; a group that each pass starts anew has
+// a start_pass_ function that the driver calls at the start of every pass.
 #pragma once
 
 #include <cstdint>
@@ -172,11 +173,22 @@ extern char* object_name;
 extern char* listing_name;
 extern FILE* listing_file;
 extern FILE* object_file;
+// The buffers of the listing and the object file while they are open.
+// Their bytes belong to the stream, which may still hold some unwritten:
+// reset_options leaves them alone.
+constexpr size_t output_buffer_size = 1 << 16;
+extern char listing_buffer[output_buffer_size];
+extern char object_buffer[output_buffer_size];
 void reset_options();
 
 // ---------------------------------------------------------------- passes and lines (driver)
 
-extern int pass;                          // 1, 2, 3, or 0 after the code pass
+// The passes over the source, in the order they run: the label pass
+// defines the labels, each EQU pass fills in the EQU values that the one
+// before could not, the code pass emits the code; done once it has ended.
+enum class Pass : uint8_t { done = 0, labels = 1, equ = 2, code = 3 };
+
+extern Pass pass;
 extern char line[line_buffer_size];
 extern int col;                           // 1-based cursor into line
 extern ErrorCode line_err;
@@ -216,6 +228,8 @@ extern LabelRecord* block_stack[max_block_levels + 1];   // entries 1..16
 extern int local_level;
 extern int scope_on;
 void reset_label_state();   // forgets every table (tests); the driver builds the root
+// Each pass starts outside every LOCAL block, with SCOPE off.
+void start_pass_labels();
 
 // ---------------------------------------------------------------- expressions (expr)
 
@@ -242,6 +256,9 @@ extern LabelRecord lost_block_owner;
 // progress once.
 extern std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 void reset_directive_state();
+// Each pass starts with no PRE_PUSH level, auto-prebyte off and the
+// counter of unnamed blocks at 0, so that every pass names them alike.
+void start_pass_directives();
 
 // ---------------------------------------------------------------- macros (directives)
 
@@ -254,6 +271,8 @@ extern size_t macro_arg_length[max_macro_args];    // the length of each text
 extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
 extern int macro_arg_count;
 void reset_macro_state();
+// Each pass starts with no expansion running; the macros defined stay.
+void start_pass_macros();
 
 // ---------------------------------------------------------------- listing (output)
 
@@ -261,13 +280,44 @@ extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
-// The address and bytes of the listing line being built, written out
+
+// The columns of a listing line, which the listing writer follows: the
+// address, then the code bytes of the line, each in a fixed place, then a
+// tab and the source text, behind a comment mark for the lines that
+// list_comment_mode shows as comments. A statement of more bytes than one
+// line holds goes on in continuation lines, each headed by the address of
+// its first byte.
+struct ListingColumns {
+    int address_digits;          // hexadecimal digits of the address
+    int bytes_start;             // where the first code byte stands: after the address and a blank
+    int byte_width;              // each code byte: two digits and a blank
+    int bytes_per_line;
+    int source_start;            // where the tab before the source text stands
+    char source_tab;
+    char comment_mark[3];        // before the source text of a line shown as a comment
+    bool continuation_source;    // whether continuation lines show the source text again
+};
+constexpr ListingColumns listing_columns = {
+    .address_digits = 6,
+    .bytes_start = 7,
+    .byte_width = 3,
+    .bytes_per_line = 6,
+    .source_start = 25,
+    .source_tab = '\t',
+    .comment_mark = ";;",
+    .continuation_source = false,
+};
+static_assert(listing_columns.source_start ==
+              listing_columns.bytes_start + listing_columns.bytes_per_line * listing_columns.byte_width);
+
+// The addresses and bytes of the listing line being built, written out
 // together with its source text in one call: at most list_pending_size
 // characters, and after them the room in which the line is finished (the
-// blanks of six bytes, the tab, the comment mark, the source text and the
-// line end).
+// blanks of the bytes it lacks, the tab, the comment mark, the source text
+// and the line end).
 constexpr int list_pending_size = 160;
-constexpr int list_line_room = list_pending_size + 6 * 3 + 3 + line_buffer_size + 1;
+constexpr int list_line_room = list_pending_size + listing_columns.bytes_per_line * listing_columns.byte_width + 1 +
+                               static_cast<int>(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
 extern char list_pending_text[list_line_room];
 extern int list_pending_length;
 void reset_listing_state();

@@ -38,10 +38,8 @@ bool ended_at_comma() { return line[col - 1] == ','; }
 void block_name(unsigned counter, char* name)
 {
     static_assert(local_counter_mask <= 0xFFFFF);
-    const char digits[] = "0123456789ABCDEF";
     name[0] = 'n';
-    for (int i = 0; i < 5; ++i)
-        name[1 + i] = digits[(counter >> (4 * (4 - i))) & 0xF];
+    put_hex_digits<5>(name + 1, counter);
     name[6] = '\0';
 }
 
@@ -170,7 +168,7 @@ void do_equ()
         suspicious_equ = cur_label;
         return;
     }
-    if (pass == 1) {
+    if (pass == Pass::labels) {
         cur_label->value = value;
     } else if (cur_label->value == undefined_value) {
         cur_label->value = value;
@@ -183,7 +181,7 @@ void do_equ()
         // again, and counting that as progress would repeat the EQU passes
         // for ever. Labels are made in pass 1 only, so there are at most
         // as many EQU passes with progress as there are labels.
-        if (value != undefined_value && pass == 2 && filled_in_equ_pass.insert(cur_label).second)
+        if (value != undefined_value && pass == Pass::equ && filled_in_equ_pass.insert(cur_label).second)
             equ_changed = 1;
     }
 }
@@ -197,7 +195,7 @@ void do_local()
         int32_t value = 0;
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
-        if (pass == 1) {
+        if (pass == Pass::labels) {
             if (found == ErrorCode::label_not_found) {
                 define_label(name, loc);
             } else {
@@ -219,9 +217,9 @@ void do_local()
     LabelRecord* owner = cur_label != nullptr ? cur_label : &lost_block_owner;
     ++local_level;
     block_stack[local_level] = owner;
-    if (pass != 1 && owner->child != nullptr)
+    if (pass != Pass::labels && owner->child != nullptr)
         prefetch_block(owner->child);
-    if (pass == 1 && owner->child == nullptr && owner != &lost_block_owner) {
+    if (pass == Pass::labels && owner->child == nullptr && owner != &lost_block_owner) {
         owner->child = new_label_table();
         if (owner->child == nullptr) {
             std::printf("Cannot create local block(%s)\n", owner->name);

@@ -254,7 +254,7 @@ void define_macro()
     }
 
     MacroRecord* m = nullptr;
-    if (pass == 1) {
+    if (pass == Pass::labels) {
         if (name[0] == '\0' || std::strlen(name) > static_cast<size_t>(max_macro_name) ||
             std::strchr(name, ' ') != nullptr || keyword_id(name) != -1 || !params_fit) {
             line_err = ErrorCode::macro_name;

@@ -66,15 +66,12 @@ char option_letter(const char* argument)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Output files are opened with a large buffer: the listing and the object
-// file are written a byte or a few at a time. The buffer is given, not
-// left to the library, which would otherwise pick its own small size.
-// Each kind of file has one; a repeated -L or -O closes the file that used
-// it before the next one is created.
-constexpr size_t output_buffer_size = 1 << 16;
-char listing_buffer[output_buffer_size];
-char object_buffer[output_buffer_size];
-
+// Output files are opened with a large buffer (listing_buffer and
+// object_buffer): the listing and the object file are written a byte or a
+// few at a time. The buffer is given, not left to the library, which
+// would otherwise pick its own small size. Each kind of file has one; a
+// repeated -L or -O closes the file that used it before the next one is
+// created.
 FILE* create_output(const char* name, const char* mode, char* buffer)
 {
     FILE* file = std::fopen(name, mode);

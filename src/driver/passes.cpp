@@ -137,14 +137,16 @@ void release_source_file(SourceFile* file)
 
 void initialise_assembler()
 {
-    pass = 1;
+    pass = Pass::labels;
     create_root_label();
     init_char_tables();
     init_keyword_table();
     register_keywords();
-    macro_list = nullptr;
 }
 
+// Every pass reads the main file from its first line with the location
+// counter at 0; the labels, the directives and the macros are set for a
+// new pass by their owners, which keep the labels and macros defined.
 void start_pass()
 {
     close_source_chain();
@@ -155,21 +157,18 @@ void start_pass()
     cur_file = new_source_file(source_name);
 
     total_lines = 0;
-    local_level = 1;
-    pre_push_depth = 1;
     end_reached = 0;
     equ_changed = 0;
     equ_pending = 0;
-    scope_on = 0;
-    auto_prebyte = 0;
-    local_auto_counter = 0;
-    macro_expanding = 0;
+    start_pass_labels();
+    start_pass_directives();
+    start_pass_macros();
 }
 
 void list_line_text(size_t length)
 {
     // Only the listing shows the copy, and only the code pass lists.
-    if (pass == 3 && opt_L) {
+    if (pass == Pass::code && opt_L) {
         std::memcpy(list_source_copy, line, length);
         list_source_copy[length] = '\0';
     }
@@ -238,7 +237,7 @@ void process_line()
         int32_t value = 0;
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
-        if (pass == 1) {
+        if (pass == Pass::labels) {
             if (found == ErrorCode::label_not_found)
                 define_label(name, loc);
             else if (found == ErrorCode::none)
@@ -287,8 +286,8 @@ void process_line()
 void print_summary(FILE* out)
 {
     std::fprintf(out, "\n  No fatal error.  ");
-    std::fprintf(out, "Code: %s", address_text(org_start));
-    std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)));
+    std::fprintf(out, "Code: %s", address_text(org_start).text);
+    std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)).text);
     std::fprintf(out, "%8ld byte(s)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start))));
 }
 
@@ -325,26 +324,26 @@ void run_passes()
 
         std::printf("    %ld line(s)\n", total_lines);
         if (!fatal_seen) {
-            int ending = pass;
-            if (ending == 1 || ending == 2) {
+            Pass ending = pass;
+            if (ending == Pass::labels || ending == Pass::equ) {
                 if (!equ_pending) {
                     std::printf(" [ PASS2 ]\n");
-                    pass = 3;
-                } else if (ending == 1) {
+                    pass = Pass::code;
+                } else if (ending == Pass::labels) {
                     std::printf(" [ EQU define ]\n");
-                    pass = 2;
+                    pass = Pass::equ;
                 } else if (!equ_changed) {
                     // Named with the main file and the line of its END.
                     line_err = ErrorCode::equ_undefinable;
                     report_line_error();
                 }
-                if (pass == 3 && opt_O)
+                if (pass == Pass::code && opt_O)
                     write_object_header();
             } else {
-                pass = 0;
+                pass = Pass::done;
             }
         }
-        if (fatal_seen || pass == 0)
+        if (fatal_seen || pass == Pass::done)
             break;
     }
 

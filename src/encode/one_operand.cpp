@@ -179,7 +179,7 @@ int64_t displacement(const OperandInfo& target)
 // the branch takes its two bytes however far its target still is.
 ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& target)
 {
-    if (pass != 3) {
+    if (pass != Pass::code) {
         put_bytes(out, 2, 0x00, 0x00, 0x00);
         return ErrorCode::none;
     }

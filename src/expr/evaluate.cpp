@@ -140,7 +140,7 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     text[end] = follower;
     if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
         expr_self_ref = 1;
-    if (pass != 3 && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
+    if (pass != Pass::code && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
         v = 0;
         rc = ErrorCode::none;
         expr_undefined = 1;

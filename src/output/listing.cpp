@@ -1,40 +1,16 @@
-// The byte sink through which every emitted byte passes, and the layout
-// of the listing lines.
+// The byte sink through which every emitted byte passes, and the listing
+// lines, written in the columns of listing_columns.
 #include <cstdio>
 #include <cstring>
 
 #include "driver/driver.h"
-#include "expr/expr.h"
 #include "output/output.h"
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
+constexpr const ListingColumns& columns = listing_columns;
 
-// The two upper-case hexadecimal digits of every byte, for the listing
-// lines, which show each address and code byte so.
-struct HexPairs {
-    char of[256][2];
-};
-constexpr HexPairs make_hex_pairs()
-{
-    HexPairs t{};
-    for (int b = 0; b < 256; ++b) {
-        t.of[b][0] = hex_digits[b >> 4];
-        t.of[b][1] = hex_digits[b & 0xF];
-    }
-    return t;
-}
-constexpr HexPairs hex_pairs = make_hex_pairs();
-static_assert(hex_pairs.of[0xA5][0] == 'A' && hex_pairs.of[0xA5][1] == '5');
-
-// Puts the two digits of the low byte of b at out.
-void put_hex_pair(char* out, int b)
-{
-    std::memcpy(out, hex_pairs.of[b & 0xFF], 2);
-}
-
-bool listing_active() { return pass == 3 && opt_L && !opt_E; }
+bool listing_active() { return pass == Pass::code && opt_L && !opt_E; }
 
 // The end of a listing line, put together where its address and bytes
 // stand and written with them in one call: the blanks of the bytes the
@@ -45,15 +21,16 @@ void write_source_text(bool comment, int fill_bytes = 0)
     char* text = list_pending_text;
     size_t n = static_cast<size_t>(list_pending_length);
     list_pending_length = 0;
-    // At most six bytes' blanks: the room for all of them is filled, which
-    // takes a few fixed stores, and n steps over those the line needs.
-    constexpr size_t max_fill = 6 * 3;
-    std::memset(text + n, ' ', max_fill);
-    n += static_cast<size_t>(fill_bytes) * 3;
-    text[n++] = '\t';
+    // The blanks of a whole line's bytes are laid down, and n steps over
+    // those of the bytes the line lacks.
+    constexpr size_t byte_width = static_cast<size_t>(columns.byte_width);
+    std::memset(text + n, ' ', byte_width * static_cast<size_t>(columns.bytes_per_line));
+    n += static_cast<size_t>(fill_bytes) * byte_width;
+    text[n++] = columns.source_tab;
     if (comment) {
-        text[n++] = ';';
-        text[n++] = ';';
+        constexpr size_t mark_length = sizeof columns.comment_mark - 1;
+        std::memcpy(text + n, columns.comment_mark, mark_length);
+        n += mark_length;
     }
     // The copy holds at most a line, so its terminator lies within it.
     size_t length = std::strlen(list_source_copy);
@@ -67,30 +44,21 @@ void write_source_text(bool comment, int fill_bytes = 0)
 
 void pending_hex_byte(int b)
 {
-    put_hex_pair(list_pending_text + list_pending_length, b);
-    list_pending_text[list_pending_length + 2] = ' ';
-    list_pending_length += 3;
+    char* out = list_pending_text + list_pending_length;
+    put_hex_digits<2>(out, static_cast<uint8_t>(b));
+    std::memset(out + 2, ' ', columns.byte_width - 2);
+    list_pending_length += columns.byte_width;
 }
 
 }  // namespace
 
-void write_hex_byte(FILE* file, int b)
+AddressText address_text(int32_t v)
 {
-    putc_unlocked(hex_digits[(b >> 4) & 0xF], file);
-    putc_unlocked(hex_digits[b & 0xF], file);
-}
-
-const char* address_text(int32_t v)
-{
-    static char text[8];
-    uint8_t bytes[3] = {high_byte(v), mid_byte(v), low_byte(v)};
-    for (int i = 0; i < 3; ++i) {
-        text[2 * i] = hex_digits[bytes[i] >> 4];
-        text[2 * i + 1] = hex_digits[bytes[i] & 0xF];
-    }
-    text[6] = 'h';
-    text[7] = '\0';
-    return text;
+    AddressText a;
+    put_hex_digits<columns.address_digits>(a.text, shown_address(v));
+    a.text[columns.address_digits] = 'h';
+    a.text[columns.address_digits + 1] = '\0';
+    return a;
 }
 
 void list_write_pending()
@@ -104,36 +72,37 @@ void list_write_pending()
 void list_line_start()
 {
     // A line restarted before its end keeps what it had; the room for one
-    // more address and six bytes is made by writing that out first.
-    if (list_pending_length > list_pending_size - 32) {
+    // more address and a whole line's bytes is made by writing that out
+    // first.
+    if (list_pending_length > list_pending_size - columns.source_start) {
         list_write_pending();
         check_listing_io();
     }
-    // The address: its three bytes and a blank.
+    // The address and the blanks up to the first byte.
     char* out = list_pending_text + list_pending_length;
-    put_hex_pair(out, high_byte(loc));
-    put_hex_pair(out + 2, mid_byte(loc));
-    put_hex_pair(out + 4, low_byte(loc));
-    out[6] = ' ';
-    list_pending_length += 7;
+    put_hex_digits<columns.address_digits>(out, shown_address(loc));
+    std::memset(out + columns.address_digits, ' ', columns.bytes_start - columns.address_digits);
+    list_pending_length += columns.bytes_start;
     list_line_pending = 0;
     list_bytes_on_line = 0;
 }
 
-bool emitted_bytes_written() { return pass == 3 && (listing_active() || opt_O); }
+bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || opt_O); }
 
 void emit_byte(int b)
 {
     if (emitted_bytes_written()) {
         if (listing_active()) {
-            if (list_line_pending || list_bytes_on_line == 6)
+            if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
                 list_line_start();
             pending_hex_byte(b);
-            if (++list_bytes_on_line == 6) {
-                // The sixth byte ends the listing line; continuation lines
-                // carry no source text.
+            if (++list_bytes_on_line == columns.bytes_per_line) {
+                // The last byte of a line ends it, in the plain form even
+                // in comment mode; the lines that go on after it show the
+                // source text only if the layout says so.
                 write_source_text(false);
-                list_source_copy[0] = '\0';
+                if (!columns.continuation_source)
+                    list_source_copy[0] = '\0';
             }
         }
         if (opt_O)
@@ -157,9 +126,9 @@ void list_flush_line()
         return;
     if (list_line_pending)
         list_line_start();
-    if (list_bytes_on_line >= 6)
+    if (list_bytes_on_line >= columns.bytes_per_line)
         return;
-    int fill_bytes = 6 - list_bytes_on_line;
-    list_bytes_on_line = 6;
+    int fill_bytes = columns.bytes_per_line - list_bytes_on_line;
+    list_bytes_on_line = columns.bytes_per_line;
     write_source_text(list_comment_mode != 0, fill_bytes);
 }

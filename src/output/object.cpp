@@ -72,6 +72,14 @@ int32_t subtract_wrapping(int32_t a, int32_t b)
 
 }  // namespace
 
+void write_hex_byte(FILE* file, int b)
+{
+    char digits[2];
+    put_hex_digits<2>(digits, static_cast<uint8_t>(b));
+    putc_unlocked(digits[0], file);
+    putc_unlocked(digits[1], file);
+}
+
 void write_object_header()
 {
     int32_t length = subtract_wrapping(loc, org_start);

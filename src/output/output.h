@@ -3,12 +3,62 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
+#include "expr/expr.h"
 #include "state.h"
 
 // Whether the bytes emitted now reach a file (the listing or the object
 // file); where none does, emit_byte only moves loc.
 bool emitted_bytes_written();
+
+// ---------------------------------------------------------------- hexadecimal digits
+
+// The two upper-case hexadecimal digits of every byte. Every writer that
+// shows a value in hexadecimal (the listing, the symbol list, the object
+// file and the generated block names) takes its digits from here, a pair
+// at a time.
+struct HexPairs {
+    char of[256][2];
+};
+constexpr HexPairs make_hex_pairs()
+{
+    constexpr char digits[] = "0123456789ABCDEF";
+    HexPairs t{};
+    for (int b = 0; b < 256; ++b) {
+        t.of[b][0] = digits[b >> 4];
+        t.of[b][1] = digits[b & 0xF];
+    }
+    return t;
+}
+inline constexpr HexPairs hex_pairs = make_hex_pairs();
+static_assert(hex_pairs.of[0xA5][0] == 'A' && hex_pairs.of[0xA5][1] == '5');
+
+// Puts the low `digits` hexadecimal digits of v at out, most significant
+// first and in upper case, with no terminator: a pair of digits at a time
+// from hex_pairs, after a single one when digits is odd.
+template <int digits>
+void put_hex_digits(char* out, uint32_t v)
+{
+    static_assert(digits >= 0 && digits <= 8);
+    if constexpr (digits % 2 != 0) {
+        *out = hex_pairs.of[(v >> (4 * (digits - 1))) & 0xF][1];
+        put_hex_digits<digits - 1>(out + 1, v);
+    } else if constexpr (digits > 0) {
+        std::memcpy(out, hex_pairs.of[(v >> (4 * (digits - 2))) & 0xFF], 2);
+        put_hex_digits<digits - 2>(out + 2, v);
+    }
+}
+
+// The 24 bits that the listing, the summary and the symbol list show of a
+// value: its high, middle and low byte.
+constexpr uint32_t shown_address(int32_t v)
+{
+    return static_cast<uint32_t>(high_byte(v)) << 16 | static_cast<uint32_t>(mid_byte(v)) << 8 | low_byte(v);
+}
+
+// ---------------------------------------------------------------- the byte sink and the listing
+
 void emit_byte(int b);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
@@ -18,10 +68,17 @@ void list_flush_line();
 // that a run ending within a line leaves them in the file; the write is
 // not checked.
 void list_write_pending();
-void write_hex_byte(FILE* file, int b);
-// "%02X%02X%02Xh" of v, in a static buffer that every call overwrites.
-const char* address_text(int32_t v);
+// The six hexadecimal digits of shown_address(v) and an 'h', as the
+// summary shows the first and the last address of the code.
+struct AddressText {
+    char text[listing_columns.address_digits + 2];
+};
+AddressText address_text(int32_t v);
 
+// ---------------------------------------------------------------- the object file
+
+// The two hexadecimal digits of the low byte of b, written to file.
+void write_hex_byte(FILE* file, int b);
 void write_object_header();
 void object_put_byte(uint8_t b);
 void write_object_trailer();

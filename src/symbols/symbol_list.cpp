@@ -27,15 +27,9 @@ constexpr size_t value_field = 9;
 char symbol_line[value_field + path_capacity + max_name_length + 1];
 size_t path_length;
 
-const char hex_digits[] = "0123456789ABCDEF";
-
 void write_symbol_line(const LabelRecord* record)
 {
-    const uint8_t bytes[3] = {high_byte(record->value), mid_byte(record->value), low_byte(record->value)};
-    for (int i = 0; i < 3; ++i) {
-        symbol_line[2 * i] = hex_digits[bytes[i] >> 4];
-        symbol_line[2 * i + 1] = hex_digits[bytes[i] & 0xF];
-    }
+    put_hex_digits<6>(symbol_line, shown_address(record->value));
     size_t n = value_field + path_length;
     std::memcpy(symbol_line + n, record->name, record->name_length);
     n += record->name_length;

@@ -53,7 +53,7 @@ protected:
             std::fclose(listing_file);
         listing_file = std::tmpfile();
         ASSERT_NE(listing_file, nullptr);
-        pass = 3;
+        pass = Pass::code;
         opt_L = 1;
     }
     static std::string listed()
@@ -172,7 +172,7 @@ TEST_F(Directive, UndefinedLabelsInPassOne)
         init_keyword_table();
         register_keywords();
         create_root_label();
-        pass = 1;
+        pass = Pass::labels;
         if (c.first[0] != '\0') {
             ASSERT_EQ(run_line(c.first), ErrorCode::none);
         }
@@ -200,11 +200,11 @@ TEST_F(Directive, EquPassProgress)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        pass = 1;
+        pass = Pass::labels;
         ASSERT_EQ(run_line("X: EQU LATER"), ErrorCode::none);
         ASSERT_EQ(cur_label->value, undefined_value);
         LabelRecord* x = cur_label;
-        pass = 2;
+        pass = Pass::equ;
         equ_changed = equ_pending = 0;
         EXPECT_EQ(run_line(c.text), ErrorCode::none);
         EXPECT_EQ(x->value, c.value);
@@ -220,14 +220,14 @@ TEST_F(Directive, EquPassProgress)
 // directives' reset, counts it again.
 TEST_F(Directive, EquProgressIsCountedOncePerRun)
 {
-    pass = 1;
+    pass = Pass::labels;
     ASSERT_EQ(run_line("X: EQU LATER"), ErrorCode::none);
     LabelRecord* x = cur_label;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         for (int round = 0; round < 2; ++round) {
             x->value = undefined_value;
-            pass = 2;
+            pass = Pass::equ;
             equ_changed = 0;
             EXPECT_EQ(run_line("X: EQU 5"), ErrorCode::none);
             EXPECT_EQ(x->value, 5);
@@ -239,10 +239,10 @@ TEST_F(Directive, EquProgressIsCountedOncePerRun)
 
 TEST_F(Directive, EquKeepsAValueFixedInPassOne)
 {
-    pass = 1;
+    pass = Pass::labels;
     ASSERT_EQ(run_line("X: EQU 7"), ErrorCode::none);
     LabelRecord* x = cur_label;
-    pass = 2;
+    pass = Pass::equ;
     EXPECT_EQ(run_line("X: EQU 9"), ErrorCode::none);
     EXPECT_EQ(x->value, 7);
     EXPECT_EQ(equ_changed, 0);
@@ -251,7 +251,7 @@ TEST_F(Directive, EquKeepsAValueFixedInPassOne)
 // The generated block names, and the blocks at their limits.
 TEST_F(Directive, LocalBlocks)
 {
-    pass = 1;
+    pass = Pass::labels;
     ASSERT_EQ(run_line(" LOCAL"), ErrorCode::none);
     EXPECT_EQ(local_level, 2);
     ASSERT_NE(block_stack[2], nullptr);
@@ -286,7 +286,7 @@ TEST_F(Directive, LocalBlocks)
 // follow can define labels in it.
 TEST_F(Directive, GeneratedNameTaken)
 {
-    pass = 1;
+    pass = Pass::labels;
     local_auto_counter = 0xFFFF;
     ASSERT_EQ(run_line(" LOCAL"), ErrorCode::none);
     EXPECT_STREQ(block_stack[2]->name, "n00000");
@@ -309,9 +309,9 @@ TEST_F(Directive, GeneratedNameTaken)
 // lookups inside it find nothing, and ENDL closes it.
 TEST_F(Directive, GeneratedNameMissingInLaterPass)
 {
-    pass = 1;
+    pass = Pass::labels;
     ASSERT_EQ(run_line("OUTER:"), ErrorCode::none);
-    pass = 3;
+    pass = Pass::code;
     cur_label = nullptr;
     found_label = nullptr;
     EXPECT_EQ(run_line(" LOCAL"), ErrorCode::label_not_found);
@@ -324,7 +324,7 @@ TEST_F(Directive, GeneratedNameMissingInLaterPass)
 
 TEST_F(Directive, PrePushAndPop)
 {
-    pass = 1;
+    pass = Pass::labels;
     // Saved values come back in reverse order.
     ASSERT_EQ(run_line(" PRE_ON"), ErrorCode::none);
     ASSERT_EQ(run_line(" PRE_PUSH"), ErrorCode::none);

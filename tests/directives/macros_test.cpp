@@ -268,7 +268,7 @@ void define_from_text(const std::string& header, const std::string& body)
     SourceFile source{};
     source.file = file;
     cur_file = &source;
-    pass = 1;
+    pass = Pass::labels;
     std::snprintf(line, sizeof line, "%s%c", header.c_str(), end_marker);
     col = 7;
     line_err = ErrorCode::none;
@@ -449,7 +449,7 @@ TEST_F(Macro, EndOfDefinition)
         source.file = file;
         cur_file = &source;
         total_lines = 0;
-        pass = 1;
+        pass = Pass::labels;
         std::snprintf(line, sizeof line, " MACRO M%c", end_marker);
         col = 7;
         line_err = ErrorCode::none;
@@ -504,7 +504,7 @@ TEST_F(Macro, DefinitionHeader)
         SourceFile source{};
         source.file = file;
         cur_file = &source;
-        pass = 1;
+        pass = Pass::labels;
         std::snprintf(line, sizeof line, "%s%c", c.header.c_str(), end_marker);
         col = 7;
         line_err = ErrorCode::none;

@@ -20,7 +20,7 @@ protected:
         init_char_tables();
         init_keyword_table();
         register_keywords();
-        pass = 1;
+        pass = Pass::labels;
         loc = 0x100;
     }
     // The line as the loop hands it over: text, end marker, cursor at 1.
@@ -98,7 +98,7 @@ TEST_F(Lines, SecondDefinitionIsADuplicateInTheLabelPassOnly)
     EXPECT_EQ(loc, 0x200);
 
     // In the code pass the label is only looked up, never compared.
-    pass = 3;
+    pass = Pass::code;
     cur_label = nullptr;
     loc = 0x300;
     run_line("TWICE: NOP");

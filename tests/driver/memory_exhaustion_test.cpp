@@ -75,7 +75,7 @@ protected:
         init_keyword_table();
         register_keywords();
         create_root_label();
-        pass = 1;
+        pass = Pass::labels;
     }
 };
 

@@ -20,7 +20,7 @@ protected:
         init_char_tables();
         init_keyword_table();
         register_keywords();
-        pass = 1;
+        pass = Pass::labels;
         set_line("");
     }
     // line holds the operands after the operation; col on the separator.
@@ -75,7 +75,7 @@ const Row rows[] = {
 TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
 {
     // The code pass with a listing, so that the bytes can be read back.
-    pass = 3;
+    pass = Pass::code;
     opt_L = 1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

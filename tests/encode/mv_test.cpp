@@ -279,10 +279,10 @@ TEST_F(Mv, SameLengthBeforeTheLabelIsKnown)
                                 "MV (10H),[(LATER)+LATER]", "MV [X+LATER],A"};
     for (const char* s : statements) {
         SCOPED_TRACE(s);
-        Outcome first = assemble(s, 0, 0x100, 1);
+        Outcome first = assemble(s, 0, 0x100, Pass::labels);
         EXPECT_EQ(static_cast<int>(first.error), 0);
         define("LATER", 0x12345);
-        Outcome code = assemble(s, 0, 0x100, 3);
+        Outcome code = assemble(s, 0, 0x100, Pass::code);
         EXPECT_EQ(static_cast<int>(code.error), 0);
         EXPECT_EQ(first.length, code.length);
         reset_label_state();

@@ -187,9 +187,9 @@ TEST_F(OneOperand, RelativeBranchesInTheCodePass)
 TEST_F(OneOperand, RelativeBranchesBeforeTheCodePass)
 {
     const char* statements[] = {"JR 1102H", "JRC 0F02H", "JRNC 1102H", "JRZ 12345H", "JR NOWHERE", "JR 1010H"};
-    for (int p : {1, 2}) {
+    for (Pass p : {Pass::labels, Pass::equ}) {
         for (const char* s : statements) {
-            SCOPED_TRACE(std::string(s) + " in pass " + std::to_string(p));
+            SCOPED_TRACE(std::string(s) + " in pass " + std::to_string(static_cast<int>(p)));
             Outcome out = assemble(s, 0, 0x1000, p);
             EXPECT_EQ(static_cast<int>(out.error), 0);
             EXPECT_EQ(out.length, 2);

@@ -51,7 +51,7 @@ inline std::string listed_bytes(const std::string& text)
 // Runs action with the listing on, in the given pass with the location
 // counter at `at`, and returns what it listed and how far loc moved.
 template <class Action>
-Outcome capture(Action action, int32_t at = 0, int in_pass = 3)
+Outcome capture(Action action, int32_t at = 0, Pass in_pass = Pass::code)
 {
     opt_L = 1;
     opt_E = 0;
@@ -80,7 +80,7 @@ Outcome capture(Action action, int32_t at = 0, int in_pass = 3)
 
 // Assembles statement (an operation and its operands, no label) with
 // auto_prebyte set to prebyte.
-inline Outcome assemble(const char* statement, int prebyte = 0, int32_t at = 0, int in_pass = 3)
+inline Outcome assemble(const char* statement, int prebyte = 0, int32_t at = 0, Pass in_pass = Pass::code)
 {
     std::snprintf(line, sizeof line, "%s%c", statement, end_marker);
     std::snprintf(list_source_copy, sizeof list_source_copy, "%s", statement);
@@ -127,7 +127,7 @@ struct Case {
     ErrorCode error;
 };
 
-inline void expect_case(const Case& c, int32_t at = 0, int in_pass = 3)
+inline void expect_case(const Case& c, int32_t at = 0, Pass in_pass = Pass::code)
 {
     SCOPED_TRACE(std::string(c.statement) + (c.prebyte ? "  [auto prebyte on]" : ""));
     Outcome out = assemble(c.statement, c.prebyte, at, in_pass);

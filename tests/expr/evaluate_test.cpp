@@ -219,7 +219,7 @@ const Case pass_independent[] = {
 void run_cases(const Case* begin, const Case* end)
 {
     for (const Case* c = begin; c != end; ++c) {
-        SCOPED_TRACE("[" + std::string(c->text) + "] in pass " + std::to_string(pass));
+        SCOPED_TRACE("[" + std::string(c->text) + "] in pass " + std::to_string(static_cast<int>(pass)));
         int32_t value = 0x5A5A5;
         ErrorCode code = evaluate(c->text, value);
         EXPECT_EQ(code, c->code);
@@ -234,7 +234,7 @@ void run_cases(const Case* begin, const Case* end)
 
 TEST_F(Evaluate, SameResultsInTheLabelPassTheEquPassAndTheCodePass)
 {
-    for (int p : {1, 2, 3}) {
+    for (Pass p : {Pass::labels, Pass::equ, Pass::code}) {
         pass = p;
         run_cases(std::begin(pass_independent), std::end(pass_independent));
     }
@@ -264,13 +264,13 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
         // An error after an undefined label still stops the evaluation.
         {"X/0", ErrorCode::division_by_zero, 0, ErrorCode::label_not_found, 0},
     };
-    for (int p : {1, 2, 3}) {
+    for (Pass p : {Pass::labels, Pass::equ, Pass::code}) {
         pass = p;
         for (const PassCase& c : cases) {
-            SCOPED_TRACE("[" + std::string(c.text) + "] in pass " + std::to_string(p));
+            SCOPED_TRACE("[" + std::string(c.text) + "] in pass " + std::to_string(static_cast<int>(p)));
             int32_t value = 0x5A5A5;
             ErrorCode code = evaluate(c.text, value);
-            if (p == 3) {
+            if (p == Pass::code) {
                 EXPECT_EQ(code, c.code_in_3);
                 if (c.code_in_3 == ErrorCode::none) {
                     EXPECT_EQ(value, c.value_in_3);
@@ -286,7 +286,7 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
         }
     }
     // The flag is reset by the next evaluation.
-    pass = 1;
+    pass = Pass::labels;
     int32_t value = 0;
     ASSERT_EQ(evaluate("X", value), ok);
     ASSERT_EQ(expr_undefined, 1);
@@ -303,7 +303,7 @@ TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
     } cases[] = {
         {"TEN", 1}, {"1+TEN*2", 1}, {"!TEN", 1}, {"B+S", 0}, {"1", 0}, {"'TEN'", 0},
     };
-    for (int p : {1, 3}) {
+    for (Pass p : {Pass::labels, Pass::code}) {
         pass = p;
         for (const auto& c : cases) {
             SCOPED_TRACE(c.text);
@@ -314,7 +314,7 @@ TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
     }
     // A reference that is not found leaves found_label alone and flags nothing.
     found_label = ten;
-    pass = 1;
+    pass = Pass::labels;
     int32_t value = 0;
     ASSERT_EQ(evaluate("X", value), ok);
     EXPECT_EQ(expr_self_ref, 0);
@@ -376,7 +376,7 @@ TEST_F(Evaluate, IncludeArgumentsAreReadFromTheCurrentFile)
         {"@12", ErrorCode::missing_operator, 0},
         {"@0@1", ErrorCode::missing_operator, 0},
     };
-    for (int p : {1, 3}) {
+    for (Pass p : {Pass::labels, Pass::code}) {
         pass = p;
         run_cases(std::begin(cases), std::end(cases));
     }
@@ -457,7 +457,7 @@ TEST_F(Evaluate, LongestTextsAreRead)
     std::string digits(254, '7');
     EXPECT_EQ(evaluate(digits.c_str(), value), ok);
     std::string name = std::string(254, 'Q');
-    pass = 1;
+    pass = Pass::labels;
     EXPECT_EQ(evaluate(name.c_str(), value), ok);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(expr_undefined, 1);
@@ -507,7 +507,7 @@ TEST(Wrap20, NegativeValuesGetOneMegabyteAddedOnce)
 // in the buffer, and the buffer is left as it was.
 TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
 {
-    pass = 3;
+    pass = Pass::code;
     const struct {
         const char* buffer;
         size_t length;
@@ -544,7 +544,7 @@ TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
 // buffer.
 TEST_F(Evaluate, FieldInPlaceGivesTheSameResultsAndPutsItsBufferBack)
 {
-    pass = 3;
+    pass = Pass::code;
     for (const Case& c : pass_independent) {
         SCOPED_TRACE(c.text);
         char buffer[line_buffer_size];

@@ -16,7 +16,7 @@ protected:
         reset_all_state();
         init_char_tables();
         create_root_label();
-        pass = 3;
+        pass = Pass::code;
         define_label("LABEL", 0x12345);
         cur_label = nullptr;
     }

@@ -18,7 +18,7 @@ protected:
         reset_all_state();
         init_char_tables();
         create_root_label();
-        pass = 3;
+        pass = Pass::code;
         // Labels whose names look like registers and pointers.
         for (auto [name, value] : {std::pair{"A", 0x1234}, std::pair{"PX", 7}, std::pair{"BPX", 0x42},
                                    std::pair{"LABEL", 0x12345}, std::pair{"IMR", 0x345}, std::pair{"B", 0x77}}) {
@@ -139,7 +139,7 @@ TEST_F(Operand, KindsModesAndBytes)
 // Before the code pass an undefined label counts as 0 and is no error.
 TEST_F(Operand, UndefinedLabelBeforeTheCodePass)
 {
-    pass = 1;
+    pass = Pass::labels;
     OperandInfo info{};
     EXPECT_EQ(static_cast<int>(classify_operand("(UNDEF)", info)), 0);
     EXPECT_EQ(info.kind, kind_internal);

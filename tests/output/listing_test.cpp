@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        pass = 3;
+        pass = Pass::code;
         opt_L = 1;
         listing_file = std::tmpfile();
         ASSERT_NE(listing_file, nullptr);
@@ -132,9 +132,10 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
     const std::string source(254, 'S');
     std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
     loc = 0;
-    // Four restarts with five bytes and four with one fill 128 characters,
-    // which a further restart keeps; its sixth byte ends the line.
-    const int bytes_per_restart[] = {5, 5, 5, 5, 1, 1, 1, 1, 6};
+    // Nine restarts with 24 bytes fill 135 characters, which a further
+    // restart keeps, as there is room for its address and six bytes; its
+    // sixth byte ends the line at the full 160 characters.
+    const int bytes_per_restart[] = {5, 5, 5, 4, 1, 1, 1, 1, 1, 6};
     for (int count : bytes_per_restart) {
         list_line_pending = 1;
         for (int i = 0; i < count; ++i)
@@ -148,8 +149,8 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
     list_flush_line();
     const std::string five = "AA AA AA AA AA ";
     EXPECT_EQ(listed(),
-              "000000 " + five + "000005 " + five + "00000A " + five + "00000F " + five +
-              "000014 AA 000015 AA 000016 AA 000017 AA "
+              "000000 " + five + "000005 " + five + "00000A " + five + "00000F AA AA AA AA "
+              "000013 AA 000014 AA 000015 AA 000016 AA 000017 AA "
               "000018 AA AA AA AA AA AA \t" + source + "\n"
               "00001E " + fills(6) + "\t;;" + source + "\n");
 }
@@ -158,10 +159,10 @@ TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
 {
     struct Case {
         const char* what;
-        int pass_number;
+        Pass pass_number;
         int errors_only;
     };
-    const Case cases[] = {{"-E", 3, 1}, {"label pass", 1, 0}, {"EQU pass", 2, 0}};
+    const Case cases[] = {{"-E", Pass::code, 1}, {"label pass", Pass::labels, 0}, {"EQU pass", Pass::equ, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pass = c.pass_number;
@@ -218,21 +219,33 @@ TEST(AddressText, SixDigitsAndAnH)
         {-0x10000, "FF0000h"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(address_text(c.value), c.text) << c.value;
+        EXPECT_STREQ(address_text(c.value).text, c.text) << c.value;
 }
 
-TEST(WriteHexByte, LowEightBitsInUpperCase)
+// The digits put_hex_digits<N> writes into a buffer of stars, and the
+// stars after them: nothing is written past the digits.
+template <int digits>
+std::string hex_text(uint32_t v)
 {
-    FILE* file = std::tmpfile();
-    write_hex_byte(file, 0xAB);
-    write_hex_byte(file, 0x1CD);
-    write_hex_byte(file, -1);
-    write_hex_byte(file, 0);
-    std::rewind(file);
-    char text[16] = {};
-    ASSERT_EQ(std::fread(text, 1, sizeof text - 1, file), 8u);
-    EXPECT_STREQ(text, "ABCDFF00");
-    std::fclose(file);
+    char text[10];
+    std::memset(text, '*', sizeof text);
+    put_hex_digits<digits>(text, v);
+    return std::string(text, sizeof text);
+}
+
+// Every writer takes its hexadecimal digits from put_hex_digits: the
+// listing and the symbol list six, the block names five, the object file two.
+TEST(HexDigits, LowDigitsInUpperCaseMostSignificantFirst)
+{
+    EXPECT_EQ(hex_text<1>(0xA), "A*********");
+    EXPECT_EQ(hex_text<2>(0x1CD), "CD********");
+    EXPECT_EQ(hex_text<2>(0xFFFFFFFF), "FF********");
+    EXPECT_EQ(hex_text<5>(0xABCDE), "ABCDE*****");
+    EXPECT_EQ(hex_text<5>(0x123456), "23456*****");
+    EXPECT_EQ(hex_text<5>(0x1F), "0001F*****");
+    EXPECT_EQ(hex_text<6>(0x89ABCDEF), "ABCDEF****");
+    EXPECT_EQ(hex_text<8>(0x89ABCDEF), "89ABCDEF**");
+    EXPECT_EQ(hex_text<8>(0), "00000000**");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ protected:
         object_file = std::tmpfile();
         ASSERT_NE(object_file, nullptr);
         opt_O = 1;
-        pass = 3;
+        pass = Pass::code;
     }
     void TearDown() override
     {
@@ -223,6 +223,20 @@ TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
     ASSERT_NE(object_file, nullptr);
     object_type = 'H';
     EXPECT_EXIT(object_put_byte(0x12), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(WriteHexByte, LowEightBitsInUpperCase)
+{
+    FILE* file = std::tmpfile();
+    write_hex_byte(file, 0xAB);
+    write_hex_byte(file, 0x1CD);
+    write_hex_byte(file, -1);
+    write_hex_byte(file, 0);
+    std::rewind(file);
+    char text[16] = {};
+    ASSERT_EQ(std::fread(text, 1, sizeof text - 1, file), 8u);
+    EXPECT_STREQ(text, "ABCDFF00");
+    std::fclose(file);
 }
 
 }  // namespace
