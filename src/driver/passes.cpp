@@ -161,7 +161,8 @@ void start_pass()
     equ_changed = 0;
     equ_pending = 0;
     scope_on = 0;
-    auto_prebyte = 0;
+    reset_expr_state();
+    reset_encode_state();
     local_auto_counter = 0;
     macro_expanding = 0;
 }
@@ -271,7 +272,7 @@ void process_line()
             return;
         }
     }
-    dispatch_keyword(id);
+    dispatch_statement(id);
 }
 
 void print_summary(FILE* out)

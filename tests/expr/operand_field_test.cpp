@@ -1,4 +1,5 @@
-// The classifier that works in place on a field the scanner has trimmed.
+// The classifier works in place on a field the scanner has trimmed, and
+// reads the field up to its given length.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -44,7 +45,7 @@ TEST_F(OperandField, ClassifiesEachKindFromTheGivenLength)
         char field[line_buffer_size];
         std::strcpy(field, c.text);
         OperandInfo info{};
-        EXPECT_EQ(classify_operand_field(field, std::strlen(c.text), info), c.rc);
+        EXPECT_EQ(classify_operand(field, std::strlen(c.text), info), c.rc);
         if (c.rc != ErrorCode::none)
             continue;
         EXPECT_EQ(info.kind, c.kind);
