@@ -197,21 +197,12 @@ static ErrorCode apply_operator(int32_t& value)
 // and has no blank or TAB at either end.
 static ErrorCode parse_marked(char* copy, int32_t& result)
 {
-    expr_op_stack[1] = 'S';
-    expr_op_top = 2;
-    expr_value_top = 0;
     int32_t value = 0;
     bool operand = false;
     bool minus = false;
     ErrorCode rc = ErrorCode::none;
     int i = 0;
 
-    bool done = false;
-
-    // Most texts are one operand: when the end marker follows an operand
-    // and no operator waits, the value is the result, and the parse ends
-    // there without another turn of the loop.
-    auto end_if_last = [&] { done = copy[i] == end_marker && expr_op_top == 2; };
     // An operand read as it is (location counter, character constant,
     // INCLUDE argument) takes a pending minus through the 20-bit rule.
     auto plain_operand = [&] {
@@ -220,7 +211,6 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             value = wrap20(negate(value));
             minus = false;
         }
-        end_if_last();
     };
     // Numbers and label values always go through the 20-bit rule.
     auto wrapped_operand = [&] {
@@ -230,36 +220,59 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             minus = false;
         }
         value = wrap20(value);
-        end_if_last();
+    };
+    // The number or the label reference that starts at copy[i].
+    auto read_number = [&] {
+        int end = number_end(copy, i);
+        rc = number_value(copy, i, end, value);
+        i = end;
+        if (rc == ErrorCode::none)
+            wrapped_operand();
+    };
+    auto read_name = [&] {
+        int start = i;
+        i = name_end(copy, start);
+        rc = label_value(copy, start, i, value);
+        if (rc == ErrorCode::none)
+            wrapped_operand();
     };
 
-    while (rc == ErrorCode::none && !done) {
+    // Most texts are one number or one label reference, perhaps after
+    // unary signs, so the parse starts with that case: the signs and such
+    // an operand are read as the loop below reads them, and when the end
+    // marker follows, that operand is the result, with no operator to
+    // apply. Any other text goes on in the loop from where this stopped.
+    for (; copy[i] == '+' || copy[i] == '-'; ++i)
+        minus = minus != (copy[i] == '-');
+    if (is_digit(copy[i]) || copy[i] == '$')
+        read_number();
+    else if (is_ident(copy[i]))
+        read_name();
+    if (rc != ErrorCode::none || (operand && copy[i] == end_marker)) {
+        result = value;
+        return rc;
+    }
+
+    expr_op_stack[1] = 'S';
+    expr_op_top = 2;
+    expr_value_top = 0;
+    for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
         int p = precedence(c);
         if (c == ' ' || c == '\t') {
             ++i;
         } else if (is_digit(c) || c == '$') {
-            if (operand) {
+            if (operand)
                 rc = ErrorCode::missing_operator;
-            } else {
-                int end = number_end(copy, i);
-                rc = number_value(copy, i, end, value);
-                i = end;
-                if (rc == ErrorCode::none)
-                    wrapped_operand();
-            }
+            else
+                read_number();
         } else if (is_ident(c)) {
             // A name: its characters are no operator, parenthesis, quote
             // or '@', and a digit has started a number above.
-            if (operand) {
+            if (operand)
                 rc = ErrorCode::missing_operator;
-                continue;
-            }
-            int start = i;
-            i = name_end(copy, start);
-            rc = label_value(copy, start, i, value);
-            if (rc == ErrorCode::none)
-                wrapped_operand();
+            else
+                read_name();
         } else if (p >= 3 && p <= 7) {
             ++i;
             if (!operand) {
