@@ -107,10 +107,17 @@ inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, ui
     if (n > 3)
         put_byte(out, b2);
 }
-// The address bytes of an external operand of ExternalMode mode 1 to 8:
-// the pointer byte (a is the pointer's RegisterCode for modes 1 to 5, the
-// pointer cell's address byte for modes 6 to 8) and the displacement d
-// where the mode has one. Any other mode adds nothing.
+// Emits the gathered bytes in order.
+inline void emit_statement(const StatementBytes& s)
+{
+    for (int i = 0; i < s.count; ++i)
+        emit_byte(s.bytes[i]);
+}
+
+// Adds to out the address bytes of an external operand of ExternalMode
+// mode 1 to 8: the pointer byte (a is the pointer's RegisterCode for modes
+// 1 to 5, the pointer cell's address byte for modes 6 to 8) and the
+// displacement d where the mode has one. Any other mode adds nothing.
 void emit_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d);
 // As emit_ext_operand, with the other operand's byte b after the pointer
 // (and after the cell byte), before the displacement.
@@ -122,12 +129,6 @@ void emit_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t
 // when no prebyte expresses the modes, else 0. The encoders decide the
 // whole statement before they emit its first byte.
 int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte);
-// Emits the gathered bytes in order.
-inline void emit_statement(const StatementBytes& s)
-{
-    for (int i = 0; i < s.count; ++i)
-        emit_byte(s.bytes[i]);
-}
 
 // The shapes that the forms tables name. An operand has every shape it
 // fits: register X is a register, one of A..S, of A..U and of A..Y.
