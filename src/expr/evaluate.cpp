@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 

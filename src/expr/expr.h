@@ -6,8 +6,6 @@
 
 #include "state.h"
 
-// The 20-bit rule: a negative value gets 100000h added once.
-constexpr int32_t wrap20(int32_t v) { return v < 0 ? static_cast<int32_t>(static_cast<uint32_t>(v) + 0x100000u) : v; }
 // Bits 0-7, 8-15, 16-23 of a non-negative value, taken directly; for a
 // negative value the middle and high bytes come from the truncated
 // quotient.

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "expr/expr.h"
-#include "expr/operand.h"
+#include "expr/internal.h"
 #include "source/source.h"
 
 uint8_t register_code(const char* text, size_t length)

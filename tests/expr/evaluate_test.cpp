@@ -9,6 +9,7 @@
 #include <string>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "expr/expr.h"
-#include "expr/operand.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 

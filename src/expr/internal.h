@@ -1,10 +1,14 @@
-// The steps of the operand classifier, private to src/expr.
+// The steps of the evaluator and the operand classifier, private to
+// src/expr.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "expr/expr.h"
+
+// The 20-bit rule: a negative value gets 100000h added once.
+constexpr int32_t wrap20(int32_t v) { return v < 0 ? static_cast<int32_t>(static_cast<uint32_t>(v) + 0x100000u) : v; }
 
 // The RegisterCode of the length characters of text, exactly as written
 // (no blanks around them), or reg_none.
