@@ -63,6 +63,7 @@ const Row rows[] = {
     {"(1+2)*(3+4)", ok, kind_value, 0xFF, 21, 0, 0},
     {"-1", ok, kind_value, 0xFF, 0xFF, 0xFF, 0x0F},
     {"12345678H", ok, kind_value, 0xFF, 0x78, 0x56, 0x34},
+    {"LABEL+1", ok, kind_value, 0xFF, 0x46, 0x23, 0x01},
     // internal RAM
     {"(BP)", ok, kind_internal, im_bp_n, 0, unset, unset},
     {"( BP )", ok, kind_internal, im_bp_n, 0, unset, unset},
@@ -89,6 +90,7 @@ const Row rows[] = {
     // external memory: pointers
     {"[X]", ok, kind_external, em_p, reg_x, unset, unset},
     {"[ S ]", ok, kind_external, em_p, reg_s, unset, unset},
+    {"[ Y ]", ok, kind_external, em_p, reg_y, unset, unset},
     {"[X++]", ok, kind_external, em_p_inc, reg_x, unset, unset},
     {"[X ++]", ok, kind_external, em_p_inc, reg_x, unset, unset},
     {"[--U]", ok, kind_external, em_p_dec, reg_u, unset, unset},
