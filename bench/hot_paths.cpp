@@ -88,8 +88,13 @@ void evaluate_expressions(benchmark::State& state)
     define_label("BUFFER", 0xB8000);
     for (auto _ : state) {
         for (const char* text : expressions) {
+            // evaluate works on the text where it stands, as the line loop
+            // hands it a field of the line.
+            char field[line_buffer_size];
+            size_t length = std::strlen(text);
+            std::memcpy(field, text, length + 1);
             int32_t value = 0;
-            ErrorCode e = evaluate(text, value);
+            ErrorCode e = evaluate(field, length, value);
             benchmark::DoNotOptimize(e);
             benchmark::DoNotOptimize(value);
         }
@@ -109,8 +114,12 @@ void classify_operands(benchmark::State& state)
     define_label("K5", 0x20);
     for (auto _ : state) {
         for (const char* text : operands) {
+            // classify_operand may change the field it is given.
+            char field[line_buffer_size];
+            size_t length = std::strlen(text);
+            std::memcpy(field, text, length + 1);
             OperandInfo info{};
-            ErrorCode e = classify_operand(text, info);
+            ErrorCode e = classify_operand(field, length, info);
             benchmark::DoNotOptimize(e);
             benchmark::DoNotOptimize(info);
         }

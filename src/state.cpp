@@ -90,9 +90,27 @@ void start_pass_labels()
 
 int expr_undefined;
 int expr_self_ref;
+char expr_op_stack[expr_stack_slots + 1];
+int32_t expr_value_stack[expr_stack_slots + 1];
+int expr_op_top;
+int expr_value_top;
+
+void reset_expr_state()
+{
+    expr_undefined = expr_self_ref = 0;
+    std::memset(expr_op_stack, 0, sizeof expr_op_stack);
+    std::memset(expr_value_stack, 0, sizeof expr_value_stack);
+    expr_op_top = expr_value_top = 0;
+}
 
 uint8_t base_opcode;
 int auto_prebyte;
+
+void reset_encode_state()
+{
+    base_opcode = 0;
+    auto_prebyte = 0;
+}
 
 uint8_t pre_push_stack[max_pre_push + 1];
 int pre_push_depth = 1;
@@ -103,21 +121,17 @@ std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 
 void reset_directive_state()
 {
-    auto_prebyte = 0;
-    base_opcode = 0;
     std::memset(pre_push_stack, 0, sizeof pre_push_stack);
     pre_push_depth = 1;
     local_auto_counter = 0;
     new_file = nullptr;
     lost_block_owner = LabelRecord{};
     filled_in_equ_pass.clear();
-    expr_undefined = expr_self_ref = 0;
 }
 
 void start_pass_directives()
 {
     pre_push_depth = 1;
-    auto_prebyte = 0;
     local_auto_counter = 0;
 }
 
@@ -181,6 +195,8 @@ void reset_all_state()
     reset_driver_state();
     reset_report_state();
     reset_label_state();
+    reset_expr_state();
+    reset_encode_state();
     reset_directive_state();
     reset_macro_state();
     reset_listing_state();

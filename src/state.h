@@ -235,11 +235,21 @@ void start_pass_labels();
 
 extern int expr_undefined;
 extern int expr_self_ref;
+// The evaluator's two stacks: operators (slot 1 holds the bottom mark
+// 'S') and the left operands of the waiting operators. expr_op_top names
+// the next free operator slot, expr_value_top the next free value slot.
+constexpr int expr_stack_slots = 16;
+extern char expr_op_stack[expr_stack_slots + 1];
+extern int32_t expr_value_stack[expr_stack_slots + 1];
+extern int expr_op_top;
+extern int expr_value_top;
+void reset_expr_state();
 
 // ---------------------------------------------------------------- encoding (encode)
 
 extern uint8_t base_opcode;
 extern int auto_prebyte;
+void reset_encode_state();
 
 // ---------------------------------------------------------------- directives
 

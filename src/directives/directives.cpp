@@ -29,7 +29,7 @@ bool ended_at_comma() { return line[col - 1] == ','; }
     size_t length = next_field_upper_trimmed(col, field);
     if (ended_at_comma())
         return ErrorCode::bad_separator;
-    return evaluate_field(field, length, value);
+    return evaluate(field, length, value);
 }
 
 // The generated name of an unnamed block, "n%05X" of the counter: a
@@ -48,7 +48,7 @@ void block_name(unsigned counter, char* name)
 [[nodiscard]] ErrorCode read_value(char* field, int32_t& value)
 {
     size_t length = next_field_upper_trimmed(col, field);
-    return evaluate_field(field, length, value);
+    return evaluate(field, length, value);
 }
 
 // Emits the string element s, which starts with its opening quote. A
@@ -247,7 +247,7 @@ void data_list()
                 line_err = e;
         } else {
             int32_t value = 0;
-            if (ErrorCode e = evaluate_field(field, length, value); e != ErrorCode::none) {
+            if (ErrorCode e = evaluate(field, length, value); e != ErrorCode::none) {
                 line_err = e;
             } else {
                 emit_bytes(base_opcode, low_byte(value), mid_byte(value), high_byte(value));
@@ -285,7 +285,7 @@ void do_ds()
             line_err = ErrorCode::bad_separator;
             return;
         }
-        if (ErrorCode e = evaluate_field(field, length, fill); e != ErrorCode::none) {
+        if (ErrorCode e = evaluate(field, length, fill); e != ErrorCode::none) {
             line_err = e;
             return;
         }

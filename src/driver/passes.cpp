@@ -163,6 +163,8 @@ void start_pass()
     start_pass_labels();
     start_pass_directives();
     start_pass_macros();
+    reset_expr_state();
+    reset_encode_state();
 }
 
 void list_line_text(size_t length)
@@ -280,7 +282,7 @@ void process_line()
             return;
         }
     }
-    dispatch_keyword(id);
+    dispatch_statement(id);
 }
 
 void print_summary(FILE* out)

@@ -1,7 +1,7 @@
 // The two-operand arithmetic and logic encoder: ADD to SBC, AND, OR, XOR,
 // CMP, TEST, the multi-byte ADCL to DSBL, the exchanges EX to EXL, PMDF,
 // CMPW, CMPP and the register-width forms ADDB to SUBP.
-#include "encode/encode.h"
+#include "encode/encoders.h"
 
 namespace {
 
@@ -61,41 +61,42 @@ static_assert(sizeof alu_forms / sizeof alu_forms[0] == form_columns);
 // its opcode in each row of alu_forms (form 7 by the width of its first
 // register: 8, 16 or 20 bits), or no_form.
 struct AluMnemonic {
-    uint8_t group;
+    AluGroup group;
     uint8_t base;
     int16_t op[form_columns];
 };
 
 constexpr int16_t no = no_form;
+using G = AluGroup;
 
 constexpr AluMnemonic alu_mnemonics[] = {
-    //          group base   1     2     3     4     5     6     7/8   7/16  7/20  8     9     10    11
-    /* ADD  */ {1,    0x40, {0x40, 0x41, no,   0x43, 0x42, no,   0x46, 0x44, 0x45, no,   no,   no,   no}},
-    /* SUB  */ {1,    0x48, {0x48, 0x49, no,   0x4B, 0x4A, no,   0x4E, 0x4C, 0x4D, no,   no,   no,   no}},
-    /* ADC  */ {1,    0x50, {0x50, 0x51, no,   0x53, 0x52, no,   no,   no,   no,   no,   no,   no,   no}},
-    /* SBC  */ {1,    0x58, {0x58, 0x59, no,   0x5B, 0x5A, no,   no,   no,   no,   no,   no,   no,   no}},
-    /* AND  */ {2,    0x70, {0x70, 0x71, 0x72, 0x73, 0x77, 0x76, no,   no,   no,   no,   no,   no,   no}},
-    /* OR   */ {2,    0x78, {0x78, 0x79, 0x7A, 0x7B, 0x7F, 0x7E, no,   no,   no,   no,   no,   no,   no}},
-    /* XOR  */ {2,    0x68, {0x68, 0x69, 0x6A, 0x6B, 0x6F, 0x6E, no,   no,   no,   no,   no,   no,   no}},
-    /* CMP  */ {3,    0x60, {0x60, 0x61, 0x62, 0x63, no,   0xB7, no,   no,   no,   no,   no,   no,   no}},
-    /* TEST */ {3,    0x64, {0x64, 0x65, 0x66, 0x67, no,   no,   no,   no,   no,   no,   no,   no,   no}},
-    /* ADCL */ {4,    0x50, {no,   no,   no,   0x55, no,   0x54, no,   no,   no,   no,   no,   no,   no}},
-    /* SBCL */ {4,    0x58, {no,   no,   no,   0x5D, no,   0x5C, no,   no,   no,   no,   no,   no,   no}},
-    /* DADL */ {4,    0xC0, {no,   no,   no,   0xC5, no,   0xC4, no,   no,   no,   no,   no,   no,   no}},
-    /* DSBL */ {4,    0xD0, {no,   no,   no,   0xD5, no,   0xD4, no,   no,   no,   no,   no,   no,   no}},
-    /* EXW  */ {5,    0xC1, {no,   no,   no,   no,   no,   0xC1, no,   no,   no,   no,   no,   no,   no}},
-    /* EXP  */ {5,    0xC2, {no,   no,   no,   no,   no,   0xC2, no,   no,   no,   no,   no,   no,   no}},
-    /* EXL  */ {5,    0xC3, {no,   no,   no,   no,   no,   0xC3, no,   no,   no,   no,   no,   no,   no}},
-    /* EX   */ {6,    0xC0, {no,   no,   no,   no,   no,   0xC0, no,   no,   no,   no,   0xDD, 0xED, no}},
-    /* PMDF */ {7,    0x00, {no,   0x47, no,   0x57, no,   no,   no,   no,   no,   no,   no,   no,   no}},
-    /* CMPW */ {8,    0x00, {no,   no,   no,   no,   no,   0xC6, no,   no,   no,   no,   no,   no,   0xD6}},
-    /* CMPP */ {9,    0x00, {no,   no,   no,   no,   no,   0xC7, no,   no,   no,   no,   no,   no,   0xD7}},
-    /* ADDB */ {10,   0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x46, no,   no,   no}},
-    /* SUBB */ {10,   0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4E, no,   no,   no}},
-    /* ADDW */ {11,   0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x44, no,   no,   no}},
-    /* SUBW */ {11,   0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4C, no,   no,   no}},
-    /* ADDP */ {12,   0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x45, no,   no,   no}},
-    /* SUBP */ {12,   0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4D, no,   no,   no}},
+    //          group             base   1     2     3     4     5     6     7/8   7/16  7/20  8     9     10    11
+    /* ADD  */ {G::add_sub,       0x40, {0x40, 0x41, no,   0x43, 0x42, no,   0x46, 0x44, 0x45, no,   no,   no,   no}},
+    /* SUB  */ {G::add_sub,       0x48, {0x48, 0x49, no,   0x4B, 0x4A, no,   0x4E, 0x4C, 0x4D, no,   no,   no,   no}},
+    /* ADC  */ {G::add_sub,       0x50, {0x50, 0x51, no,   0x53, 0x52, no,   no,   no,   no,   no,   no,   no,   no}},
+    /* SBC  */ {G::add_sub,       0x58, {0x58, 0x59, no,   0x5B, 0x5A, no,   no,   no,   no,   no,   no,   no,   no}},
+    /* AND  */ {G::logic,         0x70, {0x70, 0x71, 0x72, 0x73, 0x77, 0x76, no,   no,   no,   no,   no,   no,   no}},
+    /* OR   */ {G::logic,         0x78, {0x78, 0x79, 0x7A, 0x7B, 0x7F, 0x7E, no,   no,   no,   no,   no,   no,   no}},
+    /* XOR  */ {G::logic,         0x68, {0x68, 0x69, 0x6A, 0x6B, 0x6F, 0x6E, no,   no,   no,   no,   no,   no,   no}},
+    /* CMP  */ {G::compare,       0x60, {0x60, 0x61, 0x62, 0x63, no,   0xB7, no,   no,   no,   no,   no,   no,   no}},
+    /* TEST */ {G::compare,       0x64, {0x64, 0x65, 0x66, 0x67, no,   no,   no,   no,   no,   no,   no,   no,   no}},
+    /* ADCL */ {G::multi_byte,    0x50, {no,   no,   no,   0x55, no,   0x54, no,   no,   no,   no,   no,   no,   no}},
+    /* SBCL */ {G::multi_byte,    0x58, {no,   no,   no,   0x5D, no,   0x5C, no,   no,   no,   no,   no,   no,   no}},
+    /* DADL */ {G::multi_byte,    0xC0, {no,   no,   no,   0xC5, no,   0xC4, no,   no,   no,   no,   no,   no,   no}},
+    /* DSBL */ {G::multi_byte,    0xD0, {no,   no,   no,   0xD5, no,   0xD4, no,   no,   no,   no,   no,   no,   no}},
+    /* EXW  */ {G::exchange_wide, 0xC1, {no,   no,   no,   no,   no,   0xC1, no,   no,   no,   no,   no,   no,   no}},
+    /* EXP  */ {G::exchange_wide, 0xC2, {no,   no,   no,   no,   no,   0xC2, no,   no,   no,   no,   no,   no,   no}},
+    /* EXL  */ {G::exchange_wide, 0xC3, {no,   no,   no,   no,   no,   0xC3, no,   no,   no,   no,   no,   no,   no}},
+    /* EX   */ {G::exchange,      0xC0, {no,   no,   no,   no,   no,   0xC0, no,   no,   no,   no,   0xDD, 0xED, no}},
+    /* PMDF */ {G::pmdf,          0x00, {no,   0x47, no,   0x57, no,   no,   no,   no,   no,   no,   no,   no,   no}},
+    /* CMPW */ {G::cmpw,          0x00, {no,   no,   no,   no,   no,   0xC6, no,   no,   no,   no,   no,   no,   0xD6}},
+    /* CMPP */ {G::cmpp,          0x00, {no,   no,   no,   no,   no,   0xC7, no,   no,   no,   no,   no,   no,   0xD7}},
+    /* ADDB */ {G::add_sub_byte,  0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x46, no,   no,   no}},
+    /* SUBB */ {G::add_sub_byte,  0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4E, no,   no,   no}},
+    /* ADDW */ {G::add_sub_word,  0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x44, no,   no,   no}},
+    /* SUBW */ {G::add_sub_word,  0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4C, no,   no,   no}},
+    /* ADDP */ {G::add_sub_wide,  0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x45, no,   no,   no}},
+    /* SUBP */ {G::add_sub_wide,  0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4D, no,   no,   no}},
 };
 constexpr int mnemonic_count = sizeof alu_mnemonics / sizeof alu_mnemonics[0];
 static_assert(mnemonic_count == 26);
@@ -103,11 +104,12 @@ static_assert(mnemonic_count == 26);
 // The rows of a group stand together, in group order, and no two rows
 // share a group and a base: a mnemonic is looked for among the rows of
 // its group alone.
-constexpr int group_limit = 13;   // groups 1 to 12
+constexpr int group_limit = static_cast<int>(AluGroup::add_sub_wide) + 1;   // groups 1 to 12
+constexpr int number(AluGroup g) { return static_cast<int>(g); }
 constexpr bool rows_grouped()
 {
     for (int i = 0; i < mnemonic_count; ++i) {
-        if (alu_mnemonics[i].group < 1 || alu_mnemonics[i].group >= group_limit)
+        if (number(alu_mnemonics[i].group) < 1 || number(alu_mnemonics[i].group) >= group_limit)
             return false;
         if (i > 0 && alu_mnemonics[i].group < alu_mnemonics[i - 1].group)
             return false;
@@ -128,7 +130,7 @@ constexpr auto make_group_starts()
     } t{};
     for (int g = 0; g <= group_limit; ++g) {
         int i = 0;
-        while (i < mnemonic_count && alu_mnemonics[i].group < g)
+        while (i < mnemonic_count && number(alu_mnemonics[i].group) < g)
             ++i;
         t.of[g] = static_cast<uint8_t>(i);
     }
@@ -137,11 +139,12 @@ constexpr auto make_group_starts()
 constexpr auto group_starts = make_group_starts();
 
 // The row of the mnemonic of group and base, or none.
-const AluMnemonic* find_mnemonic(uint8_t group, uint8_t base)
+const AluMnemonic* find_mnemonic(AluGroup group, uint8_t base)
 {
-    if (group >= group_limit)
+    int g = number(group);
+    if (g >= group_limit)
         return nullptr;
-    for (int i = group_starts.of[group]; i < group_starts.of[group + 1]; ++i)
+    for (int i = group_starts.of[g]; i < group_starts.of[g + 1]; ++i)
         if (alu_mnemonics[i].base == base)
             return &alu_mnemonics[i];
     return nullptr;
@@ -153,13 +156,13 @@ const AluMnemonic* find_mnemonic(uint8_t group, uint8_t base)
 constexpr bool offsets_hold()
 {
     for (const AluMnemonic& m : alu_mnemonics) {
-        if (m.group <= 3 && (m.op[f1_a_n] != m.base || m.op[f2_m_n] != m.base + 1 || m.op[f4_n_a] != m.base + 3))
+        if (m.group <= G::compare && (m.op[f1_a_n] != m.base || m.op[f2_m_n] != m.base + 1 || m.op[f4_n_a] != m.base + 3))
             return false;
-        if (m.group == 4 && (m.op[f4_n_a] != m.base + 5 || m.op[f6_m_n] != m.base + 4))
+        if (m.group == G::multi_byte && (m.op[f4_n_a] != m.base + 5 || m.op[f6_m_n] != m.base + 4))
             return false;
-        if (m.group == 1 && m.op[f5_a_n] != m.base + 2)
+        if (m.group == G::add_sub && m.op[f5_a_n] != m.base + 2)
             return false;
-        if (m.group == 2 && (m.op[f5_a_n] != m.base + 7 || m.op[f6_m_n] != m.base + 6))
+        if (m.group == G::logic && (m.op[f5_a_n] != m.base + 7 || m.op[f6_m_n] != m.base + 6))
             return false;
     }
     return true;
@@ -190,7 +193,7 @@ void put_tail(StatementBytes& out, Tail tail, const OperandInfo& first, const Op
 
 }  // namespace
 
-ErrorCode encode_alu(uint8_t group, uint8_t base, int& col)
+ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
 {
     OperandInfo first{}, second{};
     if (ErrorCode e = read_operand_pair(col, first, second); e != ErrorCode::none)

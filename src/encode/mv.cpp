@@ -1,13 +1,15 @@
 // The MV family encoder: MV, MVW, MVP, MVL and MVLD in their 24 forms.
-#include "encode/encode.h"
+#include "encode/encoders.h"
 
 namespace {
 
 constexpr int16_t no_form = -1;
 constexpr int mnemonic_count = 5;   // MV, MVW, MVP, MVL, MVLD
 
-// The class numbers of the five mnemonics, by column of the opcode list.
-constexpr uint8_t class_number[mnemonic_count] = {0, 1, 2, 3, 7};
+// The classes of the five mnemonics, by column of the opcode list.
+constexpr InstructionClass class_of_column[mnemonic_count] = {
+    InstructionClass::mv, InstructionClass::mvw, InstructionClass::mvp, InstructionClass::mvl, InstructionClass::mvld,
+};
 
 // The three checks that follow the choice of a form, each giving its own
 // code, and the orders in which the forms run them; the first that fails
@@ -111,7 +113,7 @@ static_assert(form_count == 24);
 constexpr bool opcodes_follow_class(const MvForm& f)
 {
     for (int i = 1; i < mnemonic_count; ++i)
-        if (f.op[i] != no_form && f.op[i] != f.op[0] + class_number[i])
+        if (f.op[i] != no_form && f.op[i] != f.op[0] + static_cast<int>(class_of_column[i]))
             return false;
     return true;
 }
@@ -164,9 +166,9 @@ void put_ext_with_n(StatementBytes& out, const OperandInfo& e, const OperandInfo
     uint8_t a = 0, d = 0;
     ext_parts(e, a, d);
     if (e.sub >= em_cell && !e_is_dst)
-        put_ext_operand_with(out, e.sub, n.b0, a, d);
+        emit_ext_operand_with(out, e.sub, n.b0, a, d);
     else
-        put_ext_operand_with(out, e.sub, a, n.b0, d);
+        emit_ext_operand_with(out, e.sub, a, n.b0, d);
 }
 
 void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
@@ -198,11 +200,11 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
         break;
     case Tail::dst_ext:
         ext_parts(dst, a, d);
-        put_ext_operand(out, dst.sub, a, d);
+        emit_ext_operand(out, dst.sub, a, d);
         break;
     case Tail::src_ext:
         ext_parts(src, a, d);
-        put_ext_operand(out, src.sub, a, d);
+        emit_ext_operand(out, src.sub, a, d);
         break;
     case Tail::dst_ext_with_n: put_ext_with_n(out, dst, src, true); break;
     case Tail::src_ext_with_n: put_ext_with_n(out, src, dst, false); break;
@@ -211,11 +213,11 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
 
 }  // namespace
 
-ErrorCode encode_mv(uint8_t cls, int& col)
+ErrorCode encode_mv(InstructionClass cls, int& col)
 {
     int column = -1;
     for (int i = 0; i < mnemonic_count; ++i)
-        if (class_number[i] == cls)
+        if (class_of_column[i] == cls)
             column = i;
     if (column < 0)
         return ErrorCode::undefined_instruction;

@@ -3,7 +3,7 @@
 // the relative branches.
 #include <cstdint>
 
-#include "encode/encode.h"
+#include "encode/encoders.h"
 #include "source/source.h"
 
 namespace {
@@ -44,7 +44,8 @@ constexpr uint8_t post_increment_s = 0x20 + reg_s;   // [S++]
 constexpr uint8_t imr_cell = 0xFB;
 constexpr uint8_t absolute_prebyte = 0x30;
 
-constexpr uint32_t group(int g) { return 1u << g; }
+constexpr uint32_t group(OneOperandGroup g) { return 1u << static_cast<int>(g); }
+constexpr uint32_t group(int g) { return group(static_cast<OneOperandGroup>(g)); }
 
 // One form: the groups that have it, the operand shapes that select it
 // (any of them; register ranges are part of the shapes), the prebyte, the
@@ -59,39 +60,40 @@ struct OneForm {
 };
 
 using namespace shape;
+using G = OneOperandGroup;
 using P = Prebyte;
 using H = Opcode;
 using T = Tail;
 
 constexpr OneForm one_forms[] = {
-    //       groups                          operand   prebyte      how                     value tail
-    /* 1 */ {group(1) | group(3),            only_a,   P::none,     H::argument_plus,       0x00, T::none},
-    /* 2 */ {group(2) | group(3) | group(4), iram,     P::operand,  H::argument_plus,       0x01, T::address_byte},
-    /* 2 */ {group(5),                       iram,     P::operand,  H::fixed,               0x10, T::address_byte},
-    /* 3 */ {group(2),                       a_to_s,   P::none,     H::argument_plus,       0x00, T::register_code},
-    /* 3 */ {group(5),                       a_to_s,   P::none,     H::fixed,               0x11, T::register_code},
-    /* 4 */ {group(5),                       value,    P::none,     H::fixed,               0x02, T::word},            // JP
-    /* 4 */ {group(7),                       value,    P::none,     H::fixed,               0x14, T::word},            // JPZ
-    /* 4 */ {group(8),                       value,    P::none,     H::fixed,               0x15, T::word},            // JPNZ
-    /* 4 */ {group(9),                       value,    P::none,     H::fixed,               0x16, T::word},            // JPC
-    /* 4 */ {group(10),                      value,    P::none,     H::fixed,               0x17, T::word},            // JPNC
-    /* 4 */ {group(11),                      value,    P::none,     H::fixed,               0x04, T::word},            // CALL
-    /* 5 */ {group(6),                       value,    P::none,     H::fixed,               0x03, T::address},         // JPF
-    /* 5 */ {group(12),                      value,    P::none,     H::fixed,               0x05, T::address},         // CALLF
-    /* 6 */ {group(14),                      a_to_y,   P::none,     H::fixed_plus_register, 0x28, T::none},            // PUSHU
-    /* 6 */ {group(14),                      only_f,   P::none,     H::fixed,               0x2E, T::none},
-    /* 6 */ {group(14),                      only_imr, P::none,     H::fixed,               0x2F, T::none},
-    /* 6 */ {group(16),                      a_to_y,   P::none,     H::fixed_plus_register, 0x38, T::none},            // POPU
-    /* 6 */ {group(16),                      only_f,   P::none,     H::fixed,               0x3E, T::none},
-    /* 6 */ {group(16),                      only_imr, P::none,     H::fixed,               0x3F, T::none},
-    /* 7 */ {group(13),                      only_f,   P::none,     H::fixed,               0x4F, T::none},            // PUSHS
-    /* 7 */ {group(13),                      a_to_y,   P::none,     H::fixed_plus_register, 0xB0, T::push_s},
-    /* 7 */ {group(13),                      only_imr, P::absolute, H::fixed,               0xE8, T::push_s_imr},
-    /* 7 */ {group(15),                      only_f,   P::none,     H::fixed,               0x5F, T::none},            // POPS
-    /* 7 */ {group(15),                      a_to_y,   P::none,     H::fixed_plus_register, 0x90, T::pop_s},
-    /* 7 */ {group(15),                      only_imr, P::absolute, H::fixed,               0xE0, T::pop_s_imr},
-    /* 8 */ {group(17),                      value,    P::none,     H::argument_plus,       0x18, T::branch},          // JRZ, JRNZ, JRC, JRNC
-    /* 8 */ {group(18),                      value,    P::none,     H::fixed,               0x12, T::branch},          // JR
+    //       groups                                         operand   prebyte      how                     value tail
+    /* 1 */ {group(G::swap) | group(G::rotate_shift),        only_a,   P::none,     H::argument_plus,       0x00, T::none},
+    /* 2 */ {group(G::inc_dec) | group(G::rotate_shift) | group(G::digit_shift), iram,     P::operand,  H::argument_plus,       0x01, T::address_byte},
+    /* 2 */ {group(G::jp),                                   iram,     P::operand,  H::fixed,               0x10, T::address_byte},
+    /* 3 */ {group(G::inc_dec),                              a_to_s,   P::none,     H::argument_plus,       0x00, T::register_code},
+    /* 3 */ {group(G::jp),                                   a_to_s,   P::none,     H::fixed,               0x11, T::register_code},
+    /* 4 */ {group(G::jp),                                   value,    P::none,     H::fixed,               0x02, T::word},            // JP
+    /* 4 */ {group(G::jpz),                                  value,    P::none,     H::fixed,               0x14, T::word},            // JPZ
+    /* 4 */ {group(G::jpnz),                                 value,    P::none,     H::fixed,               0x15, T::word},            // JPNZ
+    /* 4 */ {group(G::jpc),                                  value,    P::none,     H::fixed,               0x16, T::word},            // JPC
+    /* 4 */ {group(G::jpnc),                                 value,    P::none,     H::fixed,               0x17, T::word},            // JPNC
+    /* 4 */ {group(G::call),                                 value,    P::none,     H::fixed,               0x04, T::word},            // CALL
+    /* 5 */ {group(G::jpf),                                  value,    P::none,     H::fixed,               0x03, T::address},         // JPF
+    /* 5 */ {group(G::callf),                                value,    P::none,     H::fixed,               0x05, T::address},         // CALLF
+    /* 6 */ {group(G::pushu),                                a_to_y,   P::none,     H::fixed_plus_register, 0x28, T::none},            // PUSHU
+    /* 6 */ {group(G::pushu),                                only_f,   P::none,     H::fixed,               0x2E, T::none},
+    /* 6 */ {group(G::pushu),                                only_imr, P::none,     H::fixed,               0x2F, T::none},
+    /* 6 */ {group(G::popu),                                 a_to_y,   P::none,     H::fixed_plus_register, 0x38, T::none},            // POPU
+    /* 6 */ {group(G::popu),                                 only_f,   P::none,     H::fixed,               0x3E, T::none},
+    /* 6 */ {group(G::popu),                                 only_imr, P::none,     H::fixed,               0x3F, T::none},
+    /* 7 */ {group(G::pushs),                                only_f,   P::none,     H::fixed,               0x4F, T::none},            // PUSHS
+    /* 7 */ {group(G::pushs),                                a_to_y,   P::none,     H::fixed_plus_register, 0xB0, T::push_s},
+    /* 7 */ {group(G::pushs),                                only_imr, P::absolute, H::fixed,               0xE8, T::push_s_imr},
+    /* 7 */ {group(G::pops),                                 only_f,   P::none,     H::fixed,               0x5F, T::none},            // POPS
+    /* 7 */ {group(G::pops),                                 a_to_y,   P::none,     H::fixed_plus_register, 0x90, T::pop_s},
+    /* 7 */ {group(G::pops),                                 only_imr, P::absolute, H::fixed,               0xE0, T::pop_s_imr},
+    /* 8 */ {group(G::jr_condition),                         value,    P::none,     H::argument_plus,       0x18, T::branch},          // JRZ, JRNZ, JRC, JRNC
+    /* 8 */ {group(G::jr),                                   value,    P::none,     H::fixed,               0x12, T::branch},          // JR
 };
 
 // Every group from 1 to 18 has at least one form.
@@ -110,7 +112,7 @@ static_assert(every_group_has_a_form());
 
 // The forms of each group, in table order, so that an operand is matched
 // against its group's few forms only.
-constexpr int group_limit = 19;            // groups 1 to 18
+constexpr int group_limit = static_cast<int>(OneOperandGroup::jr) + 1;   // groups 1 to 18
 constexpr int max_forms_of_a_group = 6;
 struct GroupForms {
     uint8_t count;
@@ -153,11 +155,12 @@ constexpr auto make_group_forms()
 constexpr auto group_forms = make_group_forms();
 
 // The first form of the group that the operand fits, or none.
-const OneForm* find_form(uint8_t group_number, uint32_t op_shape)
+const OneForm* find_form(OneOperandGroup group, uint32_t op_shape)
 {
-    if (group_number >= group_limit)
+    int g = static_cast<int>(group);
+    if (g >= group_limit)
         return nullptr;
-    const GroupForms& forms = group_forms.of[group_number];
+    const GroupForms& forms = group_forms.of[g];
     for (int i = 0; i < forms.count; ++i) {
         const OneForm& f = one_forms[forms.form[i]];
         if ((f.operand & op_shape) != 0)
@@ -198,17 +201,17 @@ ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& ta
 
 }  // namespace
 
-ErrorCode encode_one_operand(uint8_t group_number, uint8_t argument)
+ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
 {
     char text[line_buffer_size];
     size_t length = next_field_upper_trimmed(col, text);
     if (line[col - 1] == ',')
         return ErrorCode::bad_separator;
     OperandInfo op{};
-    if (ErrorCode e = classify_operand_field(text, length, op); e != ErrorCode::none)
+    if (ErrorCode e = classify_operand(text, length, op); e != ErrorCode::none)
         return e;
 
-    const OneForm* form = find_form(group_number, operand_shape(op));
+    const OneForm* form = find_form(group, operand_shape(op));
     if (form == nullptr)
         return ErrorCode::undefined_instruction;
 

@@ -1,7 +1,7 @@
 // Prebyte selection for the internal-RAM addressing modes, the address
 // bytes of external-memory operands, and the pieces the encoders share:
 // operand shapes, reading an operand pair and gathering a statement's bytes.
-#include "encode/encode.h"
+#include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"
 
@@ -88,7 +88,7 @@ void put_ext(StatementBytes& out, uint8_t mode, uint8_t a, bool has_b, uint8_t b
 
 }  // namespace
 
-int prebyte_for(uint8_t first, uint8_t second, uint8_t& byte)
+int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte)
 {
     byte = 0;
     if (first >= internal_mode_count || second >= internal_mode_count)
@@ -103,38 +103,14 @@ int prebyte_for(uint8_t first, uint8_t second, uint8_t& byte)
     return 0;
 }
 
-int select_prebyte(uint8_t first, uint8_t second)
-{
-    uint8_t byte = 0;
-    if (prebyte_for(first, second, byte) != 0)
-        return 1;
-    if (byte != 0)
-        emit_byte(byte);
-    return 0;
-}
-
-void put_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
+void emit_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d)
 {
     put_ext(out, mode, a, false, 0, d);
 }
 
-void put_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
+void emit_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
 {
     put_ext(out, mode, a, true, b, d);
-}
-
-void emit_ext_operand(uint8_t mode, uint8_t a, uint8_t d)
-{
-    StatementBytes s{};
-    put_ext_operand(s, mode, a, d);
-    emit_statement(s);
-}
-
-void emit_ext_operand_with(uint8_t mode, uint8_t a, uint8_t b, uint8_t d)
-{
-    StatementBytes s{};
-    put_ext_operand_with(s, mode, a, b, d);
-    emit_statement(s);
 }
 
 ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)
@@ -143,13 +119,13 @@ ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)
     size_t length = next_field_upper_trimmed(col, text);
     if (line[col - 1] != ',')
         return ErrorCode::bad_separator;
-    if (ErrorCode e = classify_operand_field(text, length, first); e != ErrorCode::none)
+    if (ErrorCode e = classify_operand(text, length, first); e != ErrorCode::none)
         return e;
     ++col;
     length = next_field_upper_trimmed(col, text);
     if (line[col - 1] == ',')
         return ErrorCode::bad_separator;
-    return classify_operand_field(text, length, second);
+    return classify_operand(text, length, second);
 }
 
 int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte)
@@ -157,9 +133,9 @@ int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& se
     byte = 0;
     switch (args) {
     case PrebyteArgs::none: return 0;
-    case PrebyteArgs::first: return prebyte_for(internal_mode(first), 0, byte);
-    case PrebyteArgs::second: return prebyte_for(internal_mode(second), 0, byte);
-    case PrebyteArgs::both: return prebyte_for(internal_mode(first), internal_mode(second), byte);
+    case PrebyteArgs::first: return select_prebyte(internal_mode(first), 0, byte);
+    case PrebyteArgs::second: return select_prebyte(internal_mode(second), 0, byte);
+    case PrebyteArgs::both: return select_prebyte(internal_mode(first), internal_mode(second), byte);
     }
     return 0;
 }

@@ -4,19 +4,14 @@
 #include <cstring>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 
 namespace {
 
-// Slot 1 holds the bottom mark 'S'; sp names the next free slot. 15
-// entries above the mark make an expression too complex.
-constexpr int operator_slots = 16;
+// 15 entries above the bottom mark make an expression too complex.
 constexpr int max_waiting = 15;
-char op_stack[operator_slots + 1];
-int32_t value_stack[operator_slots + 1];
-int sp;
-int vsp;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 int precedence(char c) { return op_precedence[static_cast<unsigned char>(c)]; }
@@ -26,8 +21,8 @@ int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_
 
 ErrorCode push_operator(char c, ErrorCode rc)
 {
-    op_stack[sp++] = c;
-    if (sp - 2 >= max_waiting && rc == ErrorCode::none)
+    expr_op_stack[expr_op_top++] = c;
+    if (expr_op_top - 2 >= max_waiting && rc == ErrorCode::none)
         return ErrorCode::too_complex;
     return rc;
 }
@@ -82,9 +77,8 @@ int number_end(const char* text, int start)
 }
 
 // The value of the number text[start..end); value is written only when
-// the digits fit the radix. Inline: the lone-operand path and the parser
-// both take it in line.
-inline ErrorCode number_value(const char* text, int start, int end, int32_t& value)
+// the digits fit the radix.
+ErrorCode number_value(const char* text, int start, int end, int32_t& value)
 {
     // The digits are text[first..last). $1F reads as 01FH: after a '$' they
     // are hexadecimal (a lone $ is 0H). Otherwise the last character may
@@ -149,39 +143,16 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     return rc;
 }
 
-// Most operands are one number or one label reference, perhaps after
-// unary signs. Such a text, ended by the end marker, is evaluated here
-// without the operator stacks, to the value and code the full parse
-// gives; returns false for any other text, having looked nothing up.
-inline bool evaluate_single_operand(char* text, int32_t& result, ErrorCode& rc)
+// Narrows text[0..length) to its part without outer blanks and TABs:
+// returns the index of its first character and lowers length to the end.
+size_t strip_blanks(const char* text, size_t& length)
 {
-    int i = 0;
-    bool minus = false;
-    while (text[i] == '+' || text[i] == '-') {
-        minus = minus != (text[i] == '-');
-        ++i;
-    }
-    int32_t value = 0;
-    if (is_digit(text[i]) || text[i] == '$') {
-        int end = number_end(text, i);
-        if (text[end] != end_marker)
-            return false;
-        rc = number_value(text, i, end, value);
-    } else if (is_ident(text[i])) {
-        int end = name_end(text, i);
-        if (text[end] != end_marker)
-            return false;
-        rc = label_value(text, i, end, value);
-    } else {
-        return false;
-    }
-    if (rc == ErrorCode::none) {
-        if (minus)
-            value = negate(value);
-        value = wrap20(value);
-    }
-    result = value;
-    return true;
+    size_t first = 0;
+    while (first < length && (text[first] == ' ' || text[first] == '\t'))
+        ++first;
+    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
+        --length;
+    return first;
 }
 
 }  // namespace
@@ -190,15 +161,15 @@ inline bool evaluate_single_operand(char* text, int32_t& result, ErrorCode& rc)
 // through the 20-bit rule. The bottom mark and '(' are refused.
 static ErrorCode apply_operator(int32_t& value)
 {
-    char op = op_stack[sp - 1];
+    char op = expr_op_stack[expr_op_top - 1];
     switch (op) {
     case '+': case '-': case '*': case '/': case '%': case '&': case '|': break;
     default: return ErrorCode::operator_error;
     }
-    if (vsp == 0)
+    if (expr_value_top == 0)
         return ErrorCode::operator_error;
-    --sp;
-    int32_t left = value_stack[--vsp];
+    --expr_op_top;
+    int32_t left = expr_value_stack[--expr_value_top];
     int32_t right = value;
     uint32_t l = static_cast<uint32_t>(left);
     uint32_t r = static_cast<uint32_t>(right);
@@ -223,85 +194,10 @@ static ErrorCode apply_operator(int32_t& value)
     return ErrorCode::none;
 }
 
-static ErrorCode parse_marked(char* copy, int32_t& result);
-
-// Evaluates text, which ends with the end marker and has no blank or TAB
-// at either end: a lone operand directly, anything else through the full
-// parse. Both entry points take this in line; the full parse stays out of
-// line, which keeps the common path short.
-inline ErrorCode evaluate_marked(char* text, int32_t& result)
-{
-    ErrorCode rc = ErrorCode::none;
-    if (evaluate_single_operand(text, result, rc))
-        return rc;
-    return parse_marked(text, result);
-}
-
-// Narrows text[0..length) to its part without outer blanks and TABs:
-// returns the index of its first character and lowers length to the end.
-static size_t strip_blanks(const char* text, size_t& length)
-{
-    size_t first = 0;
-    while (first < length && (text[first] == ' ' || text[first] == '\t'))
-        ++first;
-    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
-        --length;
-    return first;
-}
-
-ErrorCode evaluate(const char* text, int32_t& result)
-{
-    // The text comes from a source line; a longer one cannot be a valid
-    // operand and is refused rather than cut.
-    char copy[line_buffer_size + 4];
-    size_t length = std::strlen(text);
-    if (length > static_cast<size_t>(line_buffer_size))
-        return ErrorCode::too_complex;
-    expr_undefined = 0;
-    expr_self_ref = 0;
-    // The text without its outer blanks and TABs, copied once and ended by
-    // the end marker.
-    size_t first = strip_blanks(text, length);
-    if (length == first)
-        return ErrorCode::missing_operand;
-    length -= first;
-    std::memcpy(copy, text + first, length);
-    copy[length] = end_marker;
-    return evaluate_marked(copy, result);
-}
-
-ErrorCode evaluate_field(char* text, size_t length, int32_t& result)
-{
-    // A text that fills its buffer goes through evaluate, which refuses
-    // or copies it as it does any other text.
-    if (length + 2 > static_cast<size_t>(line_buffer_size))
-        return evaluate(text, result);
-    return evaluate_span(text, length, result);
-}
-
-ErrorCode evaluate_span(char* text, size_t length, int32_t& result)
-{
-    expr_undefined = 0;
-    expr_self_ref = 0;
-    size_t first = strip_blanks(text, length);
-    if (length == first)
-        return ErrorCode::missing_operand;
-    // The end marker goes in after the text for the parse, and the
-    // character it covers is put back after it. No scan reads past it.
-    char saved = text[length];
-    text[length] = end_marker;
-    ErrorCode rc = evaluate_marked(text + first, result);
-    text[length] = saved;
-    return rc;
-}
-
 // The operator-precedence parse of text, which ends with the end marker
 // and has no blank or TAB at either end.
 static ErrorCode parse_marked(char* copy, int32_t& result)
 {
-    op_stack[1] = 'S';
-    sp = 2;
-    vsp = 0;
     int32_t value = 0;
     bool operand = false;
     bool minus = false;
@@ -326,22 +222,58 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         }
         value = wrap20(value);
     };
+    // The number or the label reference that starts at copy[i].
+    auto read_number = [&] {
+        int end = number_end(copy, i);
+        rc = number_value(copy, i, end, value);
+        i = end;
+        if (rc == ErrorCode::none)
+            wrapped_operand();
+    };
+    auto read_name = [&] {
+        int start = i;
+        i = name_end(copy, start);
+        rc = label_value(copy, start, i, value);
+        if (rc == ErrorCode::none)
+            wrapped_operand();
+    };
 
+    // Most texts are one number or one label reference, perhaps after
+    // unary signs, so the parse starts with that case: the signs and such
+    // an operand are read as the loop below reads them, and when the end
+    // marker follows, that operand is the result, with no operator to
+    // apply. Any other text goes on in the loop from where this stopped.
+    for (; copy[i] == '+' || copy[i] == '-'; ++i)
+        minus = minus != (copy[i] == '-');
+    if (is_digit(copy[i]) || copy[i] == '$')
+        read_number();
+    else if (is_ident(copy[i]))
+        read_name();
+    if (rc != ErrorCode::none || (operand && copy[i] == end_marker)) {
+        result = value;
+        return rc;
+    }
+
+    expr_op_stack[1] = 'S';
+    expr_op_top = 2;
+    expr_value_top = 0;
     for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
         int p = precedence(c);
         if (c == ' ' || c == '\t') {
             ++i;
         } else if (is_digit(c) || c == '$') {
-            if (operand) {
+            if (operand)
                 rc = ErrorCode::missing_operator;
-            } else {
-                int end = number_end(copy, i);
-                rc = number_value(copy, i, end, value);
-                i = end;
-                if (rc == ErrorCode::none)
-                    wrapped_operand();
-            }
+            else
+                read_number();
+        } else if (is_ident(c)) {
+            // A name: its characters are no operator, parenthesis, quote
+            // or '@', and a digit has started a number above.
+            if (operand)
+                rc = ErrorCode::missing_operator;
+            else
+                read_name();
         } else if (p >= 3 && p <= 7) {
             ++i;
             if (!operand) {
@@ -354,9 +286,9 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                     rc = ErrorCode::missing_numeric;
                 }
             } else {
-                while (rc == ErrorCode::none && precedence(op_stack[sp - 1]) >= p)
+                while (rc == ErrorCode::none && precedence(expr_op_stack[expr_op_top - 1]) >= p)
                     rc = apply_operator(value);
-                value_stack[vsp++] = value;
+                expr_value_stack[expr_value_top++] = value;
                 rc = push_operator(c, rc);
                 operand = false;
             }
@@ -372,10 +304,10 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 rc = ErrorCode::missing_numeric;
             } else {
                 ++i;
-                while (rc == ErrorCode::none && op_stack[sp - 1] != '(')
+                while (rc == ErrorCode::none && expr_op_stack[expr_op_top - 1] != '(')
                     rc = apply_operator(value);
                 if (rc == ErrorCode::none)
-                    --sp;
+                    --expr_op_top;
             }
         } else if (c == '\'') {
             if (operand) {
@@ -424,24 +356,30 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             if (!operand) {
                 rc = ErrorCode::missing_operator;
             } else {
-                while (rc == ErrorCode::none && sp > 2)
+                while (rc == ErrorCode::none && expr_op_top > 2)
                     rc = apply_operator(value);
                 done = true;
             }
-        } else if (is_ident(c)) {
-            if (operand) {
-                rc = ErrorCode::missing_operator;
-                continue;
-            }
-            int start = i;
-            i = name_end(copy, start);
-            rc = label_value(copy, start, i, value);
-            if (rc == ErrorCode::none)
-                wrapped_operand();
         } else {
             rc = ErrorCode::unevaluable_operand;
         }
     }
     result = value;
+    return rc;
+}
+
+ErrorCode evaluate(char* text, size_t length, int32_t& result)
+{
+    expr_undefined = 0;
+    expr_self_ref = 0;
+    size_t first = strip_blanks(text, length);
+    if (length == first)
+        return ErrorCode::missing_operand;
+    // The end marker goes in after the text for the parse, and the
+    // character it covers is put back after it. No scan reads past it.
+    char saved = text[length];
+    text[length] = end_marker;
+    ErrorCode rc = parse_marked(text + first, result);
+    text[length] = saved;
     return rc;
 }

@@ -6,8 +6,6 @@
 
 #include "state.h"
 
-// The 20-bit rule: a negative value gets 100000h added once.
-constexpr int32_t wrap20(int32_t v) { return v < 0 ? static_cast<int32_t>(static_cast<uint32_t>(v) + 0x100000u) : v; }
 // Bits 0-7, 8-15, 16-23 of a non-negative value, taken directly; for a
 // negative value the middle and high bytes come from the truncated
 // quotient.
@@ -24,17 +22,13 @@ constexpr uint8_t high_byte(int32_t v)
     return v >= 0 ? static_cast<uint8_t>(v >> 16) : static_cast<uint8_t>((v / 65536) % 256);
 }
 
-// Evaluates an operand text; on none, value holds the result. Sets
+// Evaluates the length characters of text, an operand text that holds no
+// NUL, with blanks and TABs around it allowed. The character after the
+// text must be writable: it is used during the parse and put back, so the
+// text is left as it was. On none, value holds the result; on
+// missing_operand (an empty text) value is not written. Sets
 // expr_undefined and expr_self_ref.
-[[nodiscard]] ErrorCode evaluate(const char* text, int32_t& value);
-// As evaluate, for the length characters of text, which hold no NUL and
-// are ended by one, in a buffer of at least line_buffer_size characters;
-// the parse may use the character after the text and puts it back.
-[[nodiscard]] ErrorCode evaluate_field(char* text, size_t length, int32_t& value);
-// As evaluate_field, for a part of such a field: the length characters at
-// text, which need not be ended by a NUL. The character after them is
-// used during the parse and put back.
-[[nodiscard]] ErrorCode evaluate_span(char* text, size_t length, int32_t& value);
+[[nodiscard]] ErrorCode evaluate(char* text, size_t length, int32_t& value);
 
 // ---------------------------------------------------------------- operands
 
@@ -60,15 +54,7 @@ struct OperandInfo {
     uint8_t b0, b1, b2;
 };
 
-[[nodiscard]] ErrorCode classify_operand(const char* text, OperandInfo& info);
-// classify_operand of a text already without blanks at either end, of
-// length characters ended by a NUL, in a buffer of at least
-// line_buffer_size characters; the text is worked on in place and left
-// changed.
-[[nodiscard]] ErrorCode classify_operand_field(char* text, size_t length, OperandInfo& info);
-// Trims text in place and returns its RegisterCode, or reg_none.
-uint8_t register_code(char* text);
-[[nodiscard]] ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte);
-// 1-based position of the first '+' or '-' in text, or 0; mode 2 for '+',
-// 3 for '-' (unchanged when there is none).
-int find_sign(const char* text, uint8_t& mode, int& pos);
+// Classifies the operand text of length characters, without blanks at
+// either end and ended by a NUL (as next_field_upper_trimmed gives it),
+// into info. The text is worked on in place and may be left changed.
+[[nodiscard]] ErrorCode classify_operand(char* text, size_t length, OperandInfo& info);

@@ -4,46 +4,10 @@
 #include <cstring>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The range [first, last) of text without blanks and TABs at either end.
-void trim_range(const char* text, size_t& first, size_t& last)
-{
-    while (first < last && is_blank(text[first]))
-        ++first;
-    while (last > first && is_blank(text[last - 1]))
-        --last;
-}
-
-// Copies at most line_buffer_size - 1 characters of text, without blanks
-// and TABs at either end: the copy and trim of a text in one step. The
-// operand texts come from one source line, so nothing real is cut.
-// Returns the length of the copy.
-size_t copy_trimmed(char* out, const char* text)
-{
-    size_t last = std::strlen(text);
-    if (last > static_cast<size_t>(line_buffer_size - 1))
-        last = line_buffer_size - 1;
-    size_t first = 0;
-    trim_range(text, first, last);
-    std::memcpy(out, text + first, last - first);
-    out[last - first] = '\0';
-    return last - first;
-}
-
-// Whether the length characters of text are exactly word.
-bool is_word(const char* text, size_t length, const char* word)
-{
-    return std::strlen(word) == length && std::memcmp(text, word, length) == 0;
-}
-
-// The RegisterCode of the length characters of text, exactly as written,
-// or reg_none.
-uint8_t register_code_of(const char* text, size_t length)
+uint8_t register_code(const char* text, size_t length)
 {
     switch (length) {
     case 1:
@@ -73,6 +37,25 @@ uint8_t register_code_of(const char* text, size_t length)
     }
 }
 
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The range [first, last) of text without blanks and TABs at either end.
+void trim_range(const char* text, size_t& first, size_t& last)
+{
+    while (first < last && is_blank(text[first]))
+        ++first;
+    while (last > first && is_blank(text[last - 1]))
+        --last;
+}
+
+// Whether the length characters of text are exactly word.
+bool is_word(const char* text, size_t length, const char* word)
+{
+    return std::strlen(word) == length && std::memcmp(text, word, length) == 0;
+}
+
 // The codes 0 to 7 (A, IL, BA, I, X, Y, U, S) may serve as pointers.
 bool is_pointer(uint8_t code) { return code <= reg_s; }
 
@@ -82,7 +65,7 @@ uint8_t pointer_code(const char* text, size_t length)
 {
     size_t first = 0;
     trim_range(text, first, length);
-    uint8_t code = register_code_of(text + first, length - first);
+    uint8_t code = register_code(text + first, length - first);
     return is_pointer(code) ? code : static_cast<uint8_t>(reg_none);
 }
 
@@ -98,7 +81,7 @@ void set_value_bytes(OperandInfo& info, int32_t value)
 ErrorCode evaluate_into(char* text, size_t length, OperandInfo& info)
 {
     int32_t value = 0;
-    if (ErrorCode e = evaluate_span(text, length, value); e != ErrorCode::none)
+    if (ErrorCode e = evaluate(text, length, value); e != ErrorCode::none)
         return e;
     set_value_bytes(info, value);
     return ErrorCode::none;
@@ -109,14 +92,11 @@ ErrorCode evaluate_into(char* text, size_t length, OperandInfo& info)
 ErrorCode evaluate_low(char* text, size_t length, uint8_t& byte)
 {
     int32_t value = 0;
-    if (ErrorCode e = evaluate_span(text, length, value); e != ErrorCode::none)
+    if (ErrorCode e = evaluate(text, length, value); e != ErrorCode::none)
         return e;
     byte = low_byte(value);
     return ErrorCode::none;
 }
-
-// parse_internal in place; below, beside parse_internal.
-ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t& byte);
 
 // The operand in brackets; inner is the text between them without blanks
 // at either end, length characters ended by a NUL.
@@ -154,14 +134,14 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
             return ErrorCode::bad_external_memory;
         if (close == length) {
             info.sub = em_cell;
-            return parse_internal_span(inner, length, info.b0, info.b1);
+            return parse_internal(inner, length, info.b0, info.b1);
         }
         size_t k = close;
         while (inner[k] == ' ' || inner[k] == '\t')
             ++k;
         if (inner[k] == '+' || inner[k] == '-') {
             info.sub = inner[k] == '+' ? em_cell_plus_d : em_cell_minus_d;
-            if (ErrorCode e = parse_internal_span(inner, k, info.b0, info.b1); e != ErrorCode::none)
+            if (ErrorCode e = parse_internal(inner, k, info.b0, info.b1); e != ErrorCode::none)
                 return e;
             return evaluate_low(inner + k + 1, length - k - 1, info.b2);
         }
@@ -184,15 +164,7 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
 
 }  // namespace
 
-ErrorCode classify_operand(const char* text, OperandInfo& info)
-{
-    // Two characters of room after the text for the evaluator.
-    char t[line_buffer_size + 2];
-    size_t length = copy_trimmed(t, text);
-    return classify_operand_field(t, length, info);
-}
-
-ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
+ErrorCode classify_operand(char* t, size_t length, OperandInfo& info)
 {
     if (length == 0)
         return ErrorCode::missing_operand;
@@ -202,7 +174,7 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
         // expression such as (1+2)*(3+4) that merely begins and ends so.
         if (static_cast<size_t>(matching_paren(t, length)) == length) {
             info.kind = kind_internal;
-            return parse_internal_span(t, length, info.sub, info.b0);
+            return parse_internal(t, length, info.sub, info.b0);
         }
         info.kind = kind_value;
         info.sub = reg_none;
@@ -220,7 +192,7 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
         return classify_external(t + first, last - first, info);
     }
 
-    if (uint8_t code = register_code_of(t, length); code != reg_none) {
+    if (uint8_t code = register_code(t, length); code != reg_none) {
         info.kind = kind_register;
         info.sub = code;
         return ErrorCode::none;
@@ -228,30 +200,13 @@ ErrorCode classify_operand_field(char* t, size_t length, OperandInfo& info)
     info.kind = kind_value;
     info.sub = reg_none;
     int32_t value = 0;
-    if (ErrorCode e = evaluate_field(t, length, value); e != ErrorCode::none)
+    if (ErrorCode e = evaluate(t, length, value); e != ErrorCode::none)
         return e;
     set_value_bytes(info, value);
     return ErrorCode::none;
 }
 
-uint8_t register_code(char* text)
-{
-    trim(text);
-    return register_code_of(text, std::strlen(text));
-}
-
-ErrorCode parse_internal(const char* text, uint8_t& mode, uint8_t& byte)
-{
-    char copy[line_buffer_size];
-    size_t length = copy_trimmed(copy, text);
-    return parse_internal_span(copy, length, mode, byte);
-}
-
-namespace {
-
-// parse_internal of the length characters at text, worked on where they
-// stand: the expression inside is evaluated in place.
-ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t& byte)
+ErrorCode parse_internal(char* text, size_t length, uint8_t& mode, uint8_t& byte)
 {
     // The text between the parentheses, without blanks at either end of
     // the whole or of the inside.
@@ -312,8 +267,6 @@ ErrorCode parse_internal_span(char* text, size_t length, uint8_t& mode, uint8_t&
         return ErrorCode::bad_internal_ram;
     return ErrorCode::none;
 }
-
-}  // namespace
 
 int find_sign(const char* text, uint8_t& mode, int& pos)
 {

@@ -196,8 +196,8 @@ namespace {
 
 using namespace encode_test;
 
-// A group and base that name no mnemonic, among them groups past either
-// end of the table, emit nothing: a valid pair of operands is read first.
+// A group and base that name no mnemonic, among them numbers past either
+// end of the groups, emit nothing: a valid pair of operands is read first.
 TEST_F(Alu, GroupAndBaseOfNoMnemonicAreUndefined)
 {
     const struct {
@@ -209,7 +209,7 @@ TEST_F(Alu, GroupAndBaseOfNoMnemonicAreUndefined)
         std::snprintf(line, sizeof line, " A,5%c", end_marker);
         col = 1;
         ErrorCode error = ok;
-        Outcome out = capture([&] { error = encode_alu(c.group, c.base, col); });
+        Outcome out = capture([&] { error = encode_alu(static_cast<AluGroup>(c.group), c.base, col); });
         EXPECT_EQ(error, undefined);
         EXPECT_EQ(out.bytes, "");
     }

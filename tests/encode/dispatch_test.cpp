@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "encode/encode.h"
+#include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"
 
@@ -83,7 +83,7 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
         list_line_pending = 1;
         base_opcode = 0x5A;
         loc = 0;
-        EXPECT_EQ(statement_class(r.name), r.cls);
+        EXPECT_EQ(static_cast<int>(statement_class(keyword_id(r.name))), r.cls);
         EXPECT_EQ(base_opcode, r.base == unchanged ? 0x5A : r.base);
         EXPECT_EQ(loc, r.single == none ? 0 : 1);
         if (r.single != none) {
@@ -108,9 +108,9 @@ TEST_F(Dispatch, NoKeywordIsClass255AndUndefined)
         loc = 0;
         set_line("");
         base_opcode = 0x5A;
-        EXPECT_EQ(statement_class(op), 255);
+        EXPECT_EQ(static_cast<int>(statement_class(keyword_id(op))), 255);
         EXPECT_EQ(base_opcode, 0x5A);
-        dispatch_statement(op);
+        dispatch_statement(keyword_id(op));
         EXPECT_EQ(line_err, ErrorCode::undefined_instruction);
         EXPECT_EQ(loc, 0);
     }
@@ -125,25 +125,25 @@ TEST_F(Dispatch, IdsOutsideTheKeywordsAreUndefined)
         loc = 0;
         set_line("");
         base_opcode = 0x5A;
-        EXPECT_EQ(keyword_class(id), 255);
-        dispatch_keyword(id);
+        EXPECT_EQ(static_cast<int>(statement_class(id)), 255);
+        dispatch_statement(id);
         EXPECT_EQ(line_err, ErrorCode::undefined_instruction);
         EXPECT_EQ(base_opcode, 0x5A);
         EXPECT_EQ(loc, 0);
     }
     // A known id runs like its name: NOP emits 00h and checks its operands.
     set_line(" A");
-    dispatch_keyword(kw_nop);
+    dispatch_statement(kw_nop);
     EXPECT_EQ(loc, 1);
     EXPECT_EQ(line_err, ErrorCode::bad_separator);
 }
 
 TEST_F(Dispatch, EndmOutsideADefinition)
 {
-    EXPECT_EQ(statement_class("ENDM"), 60);
+    EXPECT_EQ(static_cast<int>(statement_class(kw_endm)), 60);
     EXPECT_EQ(line_err, ErrorCode::endm_without_macro);
     set_line(" X");
-    dispatch_statement("ENDM");
+    dispatch_statement(kw_endm);
     EXPECT_EQ(line_err, ErrorCode::endm_without_macro);
 }
 
@@ -169,7 +169,7 @@ TEST_F(Dispatch, NothingMayFollowAnOperationWithoutOperands)
         SCOPED_TRACE(c.operands);
         set_line(c.operands);
         loc = 0;
-        dispatch_statement("NOP");
+        dispatch_statement(kw_nop);
         EXPECT_EQ(line_err, c.error);
         // The opcode is emitted before the operands are looked at.
         EXPECT_EQ(loc, 1);
@@ -199,7 +199,7 @@ TEST_F(Dispatch, EndWithAnOperandEndsThePassAndIsABadSeparator)
     local_level = 1;
     pre_push_depth = 1;
     set_line(" 5");
-    dispatch_statement("END");
+    dispatch_statement(kw_end);
     EXPECT_EQ(end_reached, 1);
     EXPECT_EQ(line_err, ErrorCode::bad_separator);
     cur_file = nullptr;

@@ -203,7 +203,7 @@ namespace {
 
 using namespace encode_test;
 
-// Groups past either end of the forms table have no form for any operand.
+// Numbers past either end of the groups have no form for any operand.
 TEST_F(OneOperand, GroupsOfNoFormAreUndefined)
 {
     for (uint8_t group : {0, 19, 31, 32, 255}) {
@@ -211,7 +211,7 @@ TEST_F(OneOperand, GroupsOfNoFormAreUndefined)
         std::snprintf(line, sizeof line, " A%c", end_marker);
         col = 1;
         ErrorCode error = ok;
-        Outcome out = capture([&] { error = encode_one_operand(group, 0); });
+        Outcome out = capture([&] { error = encode_one_operand(static_cast<OneOperandGroup>(group), 0); });
         EXPECT_EQ(error, undefined);
         EXPECT_EQ(out.bytes, "");
     }

@@ -32,18 +32,11 @@ TEST_F(Prebyte, EveryPairInBothStates)
                 SCOPED_TRACE("first " + std::to_string(first) + ", second " + std::to_string(second) +
                              ", auto " + std::to_string(automatic));
                 auto_prebyte = automatic;
-                int result = 0;
-                Outcome out = capture([&] { result = select_prebyte(first, second); });
                 int want = grid[first][second];
-                char text[4] = "";
-                if (want != refused && want != none && (automatic == 1 || (want & forced) != 0))
-                    std::snprintf(text, sizeof text, "%02X", want & 0xFF);
-                EXPECT_EQ(result, want == refused ? 1 : 0);
-                EXPECT_EQ(out.bytes, text);
-
+                bool emitted = want != refused && want != none && (automatic == 1 || (want & forced) != 0);
                 uint8_t byte = 0xAA;
-                EXPECT_EQ(prebyte_for(first, second, byte), want == refused ? 1 : 0);
-                EXPECT_EQ(byte, text[0] ? want & 0xFF : 0);
+                EXPECT_EQ(select_prebyte(first, second, byte), want == refused ? 1 : 0);
+                EXPECT_EQ(byte, emitted ? want & 0xFF : 0);
             }
         }
     }
@@ -56,20 +49,19 @@ TEST_F(Prebyte, SingleOperand)
         uint8_t mode;
         int automatic;
         int result;
-        const char* bytes;
+        uint8_t byte;   // 0: none
     };
     const Row rows[] = {
-        {0, 0, 0, ""},   {0, 1, 0, ""},   {1, 0, 0, ""},   {1, 1, 0, "34"}, {3, 1, 0, "24"},
-        {5, 0, 0, ""},   {5, 1, 0, "30"}, {6, 0, 0, "30"}, {6, 1, 0, "30"}, {2, 1, 1, ""},
-        {4, 0, 1, ""},
+        {0, 0, 0, 0},    {0, 1, 0, 0},    {1, 0, 0, 0},    {1, 1, 0, 0x34}, {3, 1, 0, 0x24},
+        {5, 0, 0, 0},    {5, 1, 0, 0x30}, {6, 0, 0, 0x30}, {6, 1, 0, 0x30}, {2, 1, 1, 0},
+        {4, 0, 1, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("mode " + std::to_string(r.mode) + ", auto " + std::to_string(r.automatic));
         auto_prebyte = r.automatic;
-        int result = 0;
-        Outcome out = capture([&] { result = select_prebyte(r.mode, 0); });
-        EXPECT_EQ(result, r.result);
-        EXPECT_EQ(out.bytes, r.bytes);
+        uint8_t byte = 0xAA;
+        EXPECT_EQ(select_prebyte(r.mode, 0, byte), r.result);
+        EXPECT_EQ(byte, r.byte);
     }
 }
 
@@ -77,10 +69,9 @@ TEST_F(Prebyte, ModesOutsideTheTableAreRefused)
 {
     for (auto [first, second] : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
         auto_prebyte = 1;
-        int result = 0;
-        Outcome out = capture([&] { result = select_prebyte(first, second); });
-        EXPECT_EQ(result, 1);
-        EXPECT_EQ(out.bytes, "");
+        uint8_t byte = 0xAA;
+        EXPECT_EQ(select_prebyte(static_cast<uint8_t>(first), static_cast<uint8_t>(second), byte), 1);
+        EXPECT_EQ(byte, 0);
     }
 }
 
@@ -108,8 +99,12 @@ TEST_F(Prebyte, ExternalOperandBytes)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("mode " + std::to_string(r.mode));
-        EXPECT_EQ(capture([&] { emit_ext_operand(r.mode, r.a, r.d); }).bytes, r.bytes);
-        EXPECT_EQ(capture([&] { emit_ext_operand_with(r.mode, r.a, 0x22, r.d); }).bytes, r.with_b);
+        StatementBytes alone{};
+        emit_ext_operand(alone, r.mode, r.a, r.d);
+        EXPECT_EQ(capture([&] { emit_statement(alone); }).bytes, r.bytes);
+        StatementBytes with_b{};
+        emit_ext_operand_with(with_b, r.mode, r.a, 0x22, r.d);
+        EXPECT_EQ(capture([&] { emit_statement(with_b); }).bytes, r.with_b);
     }
 }
 

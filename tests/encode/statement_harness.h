@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "encode/encode.h"
+#include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
@@ -84,14 +84,12 @@ inline Outcome assemble(const char* statement, int prebyte = 0, int32_t at = 0, 
 {
     std::snprintf(line, sizeof line, "%s%c", statement, end_marker);
     std::snprintf(list_source_copy, sizeof list_source_copy, "%s", statement);
+    // The operation is read and looked up as the driver does it.
     char op[line_buffer_size];
-    int n = 0;
-    while (!separator_class[static_cast<unsigned char>(line[n])])
-        op[n] = line[n], ++n;
-    op[n] = '\0';
-    col = n + 1;
+    int id = -1;
+    col = static_cast<int>(read_operation(line, op, id)) + 1;
     auto_prebyte = prebyte;
-    return capture([&] { dispatch_statement(op); }, at, in_pass);
+    return capture([&] { dispatch_statement(id); }, at, in_pass);
 }
 
 class StatementTest : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 
@@ -17,6 +18,19 @@ namespace {
 constexpr ErrorCode ok = ErrorCode::none;
 
 constexpr int32_t u32(uint32_t v) { return static_cast<int32_t>(v); }
+
+// evaluate of text as the line loop hands it over: a field in a buffer of
+// a line's size, ended by a NUL. The buffer must come back as it was.
+ErrorCode evaluate_text(const char* text, int32_t& value)
+{
+    char field[line_buffer_size];
+    size_t length = std::strlen(text);
+    EXPECT_LT(length, sizeof field);
+    std::memcpy(field, text, length + 1);
+    ErrorCode code = evaluate(field, length, value);
+    EXPECT_STREQ(field, text);
+    return code;
+}
 
 class Evaluate : public ::testing::Test {
 protected:
@@ -221,7 +235,7 @@ void run_cases(const Case* begin, const Case* end)
     for (const Case* c = begin; c != end; ++c) {
         SCOPED_TRACE("[" + std::string(c->text) + "] in pass " + std::to_string(static_cast<int>(pass)));
         int32_t value = 0x5A5A5;
-        ErrorCode code = evaluate(c->text, value);
+        ErrorCode code = evaluate_text(c->text, value);
         EXPECT_EQ(code, c->code);
         if (c->code == ErrorCode::none) {
             EXPECT_EQ(value, c->value);
@@ -269,7 +283,7 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
         for (const PassCase& c : cases) {
             SCOPED_TRACE("[" + std::string(c.text) + "] in pass " + std::to_string(static_cast<int>(p)));
             int32_t value = 0x5A5A5;
-            ErrorCode code = evaluate(c.text, value);
+            ErrorCode code = evaluate_text(c.text, value);
             if (p == Pass::code) {
                 EXPECT_EQ(code, c.code_in_3);
                 if (c.code_in_3 == ErrorCode::none) {
@@ -288,9 +302,9 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
     // The flag is reset by the next evaluation.
     pass = Pass::labels;
     int32_t value = 0;
-    ASSERT_EQ(evaluate("X", value), ok);
+    ASSERT_EQ(evaluate_text("X", value), ok);
     ASSERT_EQ(expr_undefined, 1);
-    ASSERT_EQ(evaluate("TEN", value), ok);
+    ASSERT_EQ(evaluate_text("TEN", value), ok);
     EXPECT_EQ(expr_undefined, 0);
 }
 
@@ -308,7 +322,7 @@ TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
         for (const auto& c : cases) {
             SCOPED_TRACE(c.text);
             int32_t value = 0;
-            ASSERT_EQ(evaluate(c.text, value), ok);
+            ASSERT_EQ(evaluate_text(c.text, value), ok);
             EXPECT_EQ(expr_self_ref, c.self);
         }
     }
@@ -316,7 +330,7 @@ TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
     found_label = ten;
     pass = Pass::labels;
     int32_t value = 0;
-    ASSERT_EQ(evaluate("X", value), ok);
+    ASSERT_EQ(evaluate_text("X", value), ok);
     EXPECT_EQ(expr_self_ref, 0);
 }
 
@@ -342,7 +356,7 @@ TEST_F(Evaluate, NestingLimitIsFourteenWaitingEntries)
     for (const NestCase& c : cases) {
         SCOPED_TRACE(c.text);
         int32_t value = 0;
-        EXPECT_EQ(evaluate(c.text.c_str(), value), c.code);
+        EXPECT_EQ(evaluate_text(c.text.c_str(), value), c.code);
         if (c.code == ok) {
             EXPECT_EQ(value, c.value);
         }
@@ -435,11 +449,11 @@ TEST_F(Evaluate, ExtremeValuesWrapWithoutUndefinedBehaviour)
 TEST_F(Evaluate, EmptyTextLeavesTheValueAlone)
 {
     int32_t value = 0x1234;
-    EXPECT_EQ(evaluate("   ", value), ErrorCode::missing_operand);
+    EXPECT_EQ(evaluate_text("   ", value), ErrorCode::missing_operand);
     EXPECT_EQ(value, 0x1234);
-    // The caller's text is not changed by the evaluation.
-    char text[] = "  1 + 2  ";
-    EXPECT_EQ(evaluate(text, value), ok);
+    // The caller's text is left as it was.
+    char text[line_buffer_size] = "  1 + 2  ";
+    EXPECT_EQ(evaluate(text, std::strlen(text), value), ok);
     EXPECT_EQ(value, 3);
     EXPECT_STREQ(text, "  1 + 2  ");
 }
@@ -452,17 +466,17 @@ TEST_F(Evaluate, LongestTextsAreRead)
         sum += "+1";
     int32_t value = 0;
     ASSERT_EQ(sum.size(), 253u);
-    EXPECT_EQ(evaluate(sum.c_str(), value), ok);
+    EXPECT_EQ(evaluate_text(sum.c_str(), value), ok);
     EXPECT_EQ(value, 127);
     std::string digits(254, '7');
-    EXPECT_EQ(evaluate(digits.c_str(), value), ok);
+    EXPECT_EQ(evaluate_text(digits.c_str(), value), ok);
     std::string name = std::string(254, 'Q');
     pass = Pass::labels;
-    EXPECT_EQ(evaluate(name.c_str(), value), ok);
+    EXPECT_EQ(evaluate_text(name.c_str(), value), ok);
     EXPECT_EQ(value, 0);
     EXPECT_EQ(expr_undefined, 1);
     std::string quoted = "'" + std::string(252, 'x') + "'";
-    EXPECT_EQ(evaluate(quoted.c_str(), value), ok);
+    EXPECT_EQ(evaluate_text(quoted.c_str(), value), ok);
     EXPECT_EQ(value, 'x');
 }
 
@@ -505,7 +519,7 @@ TEST(Wrap20, NegativeValuesGetOneMegabyteAddedOnce)
 
 // A part of a field is read up to its given length, whatever follows it
 // in the buffer, and the buffer is left as it was.
-TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
+TEST_F(Evaluate, ReadsUpToItsLengthAndPutsItsBufferBack)
 {
     pass = Pass::code;
     const struct {
@@ -531,7 +545,7 @@ TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
         char buffer[line_buffer_size];
         std::strcpy(buffer, c.buffer);
         int32_t value = 0;
-        EXPECT_EQ(evaluate_span(buffer, c.length, value), c.code);
+        EXPECT_EQ(evaluate(buffer, c.length, value), c.code);
         if (c.code == ok) {
             EXPECT_EQ(value, c.value);
         }
@@ -539,10 +553,9 @@ TEST_F(Evaluate, SpanEndsAtItsLengthAndPutsItsBufferBack)
     }
 }
 
-// The in-place entry point reads the field where it stands and leaves
-// the characters after it as they were, down to a text that fills its
-// buffer.
-TEST_F(Evaluate, FieldInPlaceGivesTheSameResultsAndPutsItsBufferBack)
+// The text is read where it stands; nothing past the character after it
+// is touched, down to a text that fills its buffer.
+TEST_F(Evaluate, WorksInPlaceUpToATextThatFillsItsBuffer)
 {
     pass = Pass::code;
     for (const Case& c : pass_independent) {
@@ -552,15 +565,15 @@ TEST_F(Evaluate, FieldInPlaceGivesTheSameResultsAndPutsItsBufferBack)
         size_t length = std::strlen(c.text);
         std::memcpy(buffer, c.text, length + 1);
         int32_t value = 0;
-        EXPECT_EQ(evaluate_field(buffer, length, value), c.code);
+        EXPECT_EQ(evaluate(buffer, length, value), c.code);
         if (c.code == ok) {
             EXPECT_EQ(value, c.value);
         }
         EXPECT_STREQ(buffer, c.text);
         EXPECT_EQ(buffer[length + 1], '#');
     }
-    // Sums of 127 and of 128 ones, 253 and 255 characters: the end marker
-    // fits after the first; the second fills the buffer.
+    // Sums of 127 and of 128 ones, 253 and 255 characters: the second fills
+    // its buffer, and the end marker stands in for its NUL while it is read.
     for (size_t n : {253u, 255u}) {
         SCOPED_TRACE(n);
         char buffer[line_buffer_size];
@@ -568,7 +581,7 @@ TEST_F(Evaluate, FieldInPlaceGivesTheSameResultsAndPutsItsBufferBack)
             buffer[i] = i % 2 == 0 ? '1' : '+';
         buffer[n] = '\0';
         int32_t value = 0;
-        EXPECT_EQ(evaluate_field(buffer, n, value), ok);
+        EXPECT_EQ(evaluate(buffer, n, value), ok);
         EXPECT_EQ(value, static_cast<int32_t>((n + 1) / 2));
         EXPECT_EQ(std::strlen(buffer), n);
     }

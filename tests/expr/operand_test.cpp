@@ -6,6 +6,7 @@
 #include <string>
 
 #include "expr/expr.h"
+#include "expr/internal.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 
@@ -27,6 +28,16 @@ protected:
         cur_label = nullptr;
     }
 };
+
+// classify_operand of text as the field scanner hands it over: trimmed,
+// in a line-sized buffer of its own.
+ErrorCode classify(const char* text, OperandInfo& info)
+{
+    char field[line_buffer_size];
+    std::strcpy(field, text);
+    trim(field);
+    return classify_operand(field, std::strlen(field), info);
+}
 
 constexpr int unset = -1;   // a byte the classifier leaves as it was
 
@@ -52,6 +63,7 @@ const Row rows[] = {
     {"(1+2)*(3+4)", ok, kind_value, 0xFF, 21, 0, 0},
     {"-1", ok, kind_value, 0xFF, 0xFF, 0xFF, 0x0F},
     {"12345678H", ok, kind_value, 0xFF, 0x78, 0x56, 0x34},
+    {"LABEL+1", ok, kind_value, 0xFF, 0x46, 0x23, 0x01},
     // internal RAM
     {"(BP)", ok, kind_internal, im_bp_n, 0, unset, unset},
     {"( BP )", ok, kind_internal, im_bp_n, 0, unset, unset},
@@ -78,6 +90,7 @@ const Row rows[] = {
     // external memory: pointers
     {"[X]", ok, kind_external, em_p, reg_x, unset, unset},
     {"[ S ]", ok, kind_external, em_p, reg_s, unset, unset},
+    {"[ Y ]", ok, kind_external, em_p, reg_y, unset, unset},
     {"[X++]", ok, kind_external, em_p_inc, reg_x, unset, unset},
     {"[X ++]", ok, kind_external, em_p_inc, reg_x, unset, unset},
     {"[--U]", ok, kind_external, em_p_dec, reg_u, unset, unset},
@@ -122,7 +135,7 @@ TEST_F(Operand, KindsModesAndBytes)
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string("\"") + r.text + "\"");
         OperandInfo info{0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-        EXPECT_EQ(static_cast<int>(classify_operand(r.text, info)), static_cast<int>(r.error));
+        EXPECT_EQ(static_cast<int>(classify(r.text, info)), static_cast<int>(r.error));
         const int got[] = {info.kind, info.sub, info.b0, info.b1, info.b2};
         const int want[] = {r.kind, r.sub, r.b0, r.b1, r.b2};
         for (int i = 0; i < 5; ++i) {
@@ -141,35 +154,33 @@ TEST_F(Operand, UndefinedLabelBeforeTheCodePass)
 {
     pass = Pass::labels;
     OperandInfo info{};
-    EXPECT_EQ(static_cast<int>(classify_operand("(UNDEF)", info)), 0);
+    EXPECT_EQ(static_cast<int>(classify("(UNDEF)", info)), 0);
     EXPECT_EQ(info.kind, kind_internal);
     EXPECT_EQ(info.sub, im_n);
     EXPECT_EQ(info.b0, 0);
-    EXPECT_EQ(static_cast<int>(classify_operand("[(UNDEF)+UNDEF]", info)), 0);
+    EXPECT_EQ(static_cast<int>(classify("[(UNDEF)+UNDEF]", info)), 0);
     EXPECT_EQ(info.sub, em_cell_plus_d);
 }
 
-TEST_F(Operand, RegisterCodeTrimsInPlace)
+TEST_F(Operand, RegisterCodeOfTheTextAsWritten)
 {
     struct Case {
         const char* text;
         int code;
-        const char* after;
     };
     const Case cases[] = {
-        {"A", reg_a, "A"},   {" IL\t", reg_il, "IL"}, {"BA", reg_ba, "BA"}, {"I", reg_i, "I"},
-        {"X", reg_x, "X"},   {"Y", reg_y, "Y"},       {"U", reg_u, "U"},    {"S", reg_s, "S"},
-        {"B", reg_b, "B"},   {"F", reg_f, "F"},       {"IMR", reg_imr, "IMR"},
-        {"", reg_none, ""},  {"  ", reg_none, ""},    {"a", reg_none, "a"}, {"IMRX", reg_none, "IMRX"},
-        {"P", reg_none, "P"}, {"AB", reg_none, "AB"}, {"I L", reg_none, "I L"},
+        {"A", reg_a},     {"IL", reg_il},     {"BA", reg_ba}, {"I", reg_i},       {"X", reg_x},
+        {"Y", reg_y},     {"U", reg_u},       {"S", reg_s},   {"B", reg_b},       {"F", reg_f},
+        {"IMR", reg_imr}, {"", reg_none},     {" IL", reg_none}, {"a", reg_none}, {"IMRX", reg_none},
+        {"P", reg_none},  {"AB", reg_none},   {"I L", reg_none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        char text[16];
-        std::strcpy(text, c.text);
-        EXPECT_EQ(register_code(text), c.code);
-        EXPECT_STREQ(text, c.after);
+        EXPECT_EQ(register_code(c.text, std::strlen(c.text)), c.code);
     }
+    // Only the given length counts.
+    EXPECT_EQ(register_code("IMR", 2), reg_none);
+    EXPECT_EQ(register_code("ILX", 2), reg_il);
 }
 
 TEST_F(Operand, FindSign)
@@ -193,13 +204,22 @@ TEST_F(Operand, FindSign)
 TEST_F(Operand, ParseInternalTakesOuterBlanks)
 {
     uint8_t mode = 0xEE, byte = 0xEE;
-    EXPECT_EQ(static_cast<int>(parse_internal("  (PX+1) ", mode, byte)), 0);
+    char text[line_buffer_size] = "  (PX+1) ";
+    EXPECT_EQ(static_cast<int>(parse_internal(text, std::strlen(text), mode, byte)), 0);
     EXPECT_EQ(mode, im_px_n);
     EXPECT_EQ(byte, 1);
     // The byte is 0 when nothing could be evaluated.
     byte = 0xEE;
-    EXPECT_EQ(static_cast<int>(parse_internal("(1/0)", mode, byte)), static_cast<int>(ErrorCode::bad_internal_ram));
+    std::strcpy(text, "(1/0)");
+    EXPECT_EQ(static_cast<int>(parse_internal(text, std::strlen(text), mode, byte)),
+              static_cast<int>(ErrorCode::bad_internal_ram));
     EXPECT_EQ(byte, 0);
+    // Only the given length is read: the ')' after it belongs to no one.
+    std::strcpy(text, "(BP+3))");
+    EXPECT_EQ(static_cast<int>(parse_internal(text, 6, mode, byte)), 0);
+    EXPECT_EQ(mode, im_bp_n);
+    EXPECT_EQ(byte, 3);
+    EXPECT_STREQ(text, "(BP+3))");
 }
 
 }  // namespace

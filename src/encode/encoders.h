@@ -1,0 +1,239 @@
+// What the instruction encoders share, private to src/encode: the
+// dispatch steps, the groups, the statement buffer, the operand shapes,
+// prebyte selection and the address bytes of external operands.
+#pragma once
+
+#include <cstdint>
+
+#include "encode/encode.h"
+#include "expr/expr.h"
+#include "output/output.h"
+#include "state.h"
+
+// What statement_class makes of a keyword, and what run_class then does:
+// the encoder and its group, the data list, the check that nothing
+// follows the operation, or nothing more. The numbers are those of the
+// documented dispatch table.
+enum class InstructionClass : uint8_t {
+    mv = 0, mvw = 1, mvp = 2, mvl = 3, mvld = 7,
+    ex = 8, exw = 9, exp = 10, exl = 11,
+    add_sub = 16,         // ADD, SUB, ADC, SBC
+    logic = 17,           // AND, OR, XOR
+    compare = 20,         // CMP, TEST
+    multi_byte = 22,      // ADCL, SBCL, DADL, DSBL
+    pmdf = 30, cmpw = 31, cmpp = 32,
+    swap = 41,
+    inc_dec = 42,
+    rotate_shift = 43,    // ROR, ROL, SHR, SHL
+    digit_shift = 44,     // DSRL, DSLL
+    jp = 45, jpf = 46, jpz = 47, jpnz = 48, jpc = 49, jpnc = 50, call = 51, callf = 52,
+    pushs = 53, pushu = 54, pops = 55, popu = 56,
+    jr = 59,
+    action_only = 60,     // a directive whose action reads its own operands
+    jrz = 61, jrnz = 63, jrc = 65, jrnc = 67,
+    data_list = 68,       // DB, DM, PRE, DW, DP
+    no_operand = 69,      // instructions without operands and directives without operands
+    add_sub_byte = 70,    // ADDB, SUBB
+    add_sub_word = 71,    // ADDW, SUBW
+    add_sub_wide = 72,    // ADDP, SUBP
+    not_a_keyword = 255,
+};
+
+// The operand forms that the two-operand encoder accepts for a mnemonic.
+enum class AluGroup : uint8_t {
+    add_sub = 1,          // ADD, SUB, ADC, SBC
+    logic = 2,            // AND, OR, XOR
+    compare = 3,          // CMP, TEST
+    multi_byte = 4,       // ADCL, SBCL, DADL, DSBL
+    exchange_wide = 5,    // EXW, EXP, EXL
+    exchange = 6,         // EX
+    pmdf = 7,
+    cmpw = 8,
+    cmpp = 9,
+    add_sub_byte = 10,    // ADDB, SUBB
+    add_sub_word = 11,    // ADDW, SUBW
+    add_sub_wide = 12,    // ADDP, SUBP
+};
+
+// The operand forms that the single-operand encoder accepts for a mnemonic.
+enum class OneOperandGroup : uint8_t {
+    swap = 1,
+    inc_dec = 2,
+    rotate_shift = 3,     // ROR, ROL, SHR, SHL
+    digit_shift = 4,      // DSRL, DSLL
+    jp = 5, jpf = 6, jpz = 7, jpnz = 8, jpc = 9, jpnc = 10, call = 11, callf = 12,
+    pushs = 13, pushu = 14, pops = 15, popu = 16,
+    jr_condition = 17,    // JRZ, JRNZ, JRC, JRNC
+    jr = 18,
+};
+
+// The InstructionClass of the keyword id (a KeywordId, or -1 for an
+// operation that is no keyword). On the way it sets base_opcode, emits
+// the opcode of an instruction without operands and runs a directive's
+// action.
+InstructionClass statement_class(int id);
+// Runs the encoder or handler of cls; its ErrorCode becomes line_err.
+void run_class(InstructionClass cls);
+// Emits the opcode b of an instruction without operands.
+InstructionClass emit_single(uint8_t b);
+// Sets line_err to bad_separator when anything but a comment follows.
+void no_operand_check();
+
+[[nodiscard]] ErrorCode encode_mv(InstructionClass cls, int& col);
+[[nodiscard]] ErrorCode encode_alu(AluGroup group, uint8_t base, int& col);
+[[nodiscard]] ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument);
+
+// ---------------------------------------------------------------- shared by the encoders
+
+// The bytes of one statement, gathered in full before the first of them is
+// emitted, so that a statement that fails emits nothing. The longest
+// instruction takes six bytes.
+struct StatementBytes {
+    uint8_t bytes[8];
+    int count;
+};
+// Appends b to the statement; a byte past the buffer is dropped.
+inline void put_byte(StatementBytes& out, int b)
+{
+    if (out.count < static_cast<int>(sizeof out.bytes))
+        out.bytes[out.count++] = static_cast<uint8_t>(b);
+}
+// b0; then b1 when n > 1; then b2 when n > 3 (the width codes of emit_bytes).
+inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
+{
+    put_byte(out, b0);
+    if (n > 1)
+        put_byte(out, b1);
+    if (n > 3)
+        put_byte(out, b2);
+}
+// Emits the gathered bytes in order.
+inline void emit_statement(const StatementBytes& s)
+{
+    for (int i = 0; i < s.count; ++i)
+        emit_byte(s.bytes[i]);
+}
+
+// Adds to out the address bytes of an external operand of ExternalMode
+// mode 1 to 8: the pointer byte (a is the pointer's RegisterCode for modes
+// 1 to 5, the pointer cell's address byte for modes 6 to 8) and the
+// displacement d where the mode has one. Any other mode adds nothing.
+void emit_ext_operand(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t d);
+// As emit_ext_operand, with the other operand's byte b after the pointer
+// (and after the cell byte), before the displacement.
+void emit_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t b, uint8_t d);
+
+// The prebyte for the InternalModes of an instruction's first and second
+// internal-RAM operands (a single one is first, with 0 as second): byte is
+// the prebyte to emit, or 0 when none is emitted. Returns 1, with byte 0,
+// when no prebyte expresses the modes, else 0. The encoders decide the
+// whole statement before they emit its first byte.
+int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte);
+
+// The shapes that the forms tables name. An operand has every shape it
+// fits: register X is a register, one of A..S, of A..U and of A..Y.
+namespace shape {
+constexpr uint32_t value = 1 << 0;
+constexpr uint32_t reg = 1 << 1;         // any register name
+constexpr uint32_t only_a = 1 << 2;       // A
+constexpr uint32_t only_b = 1 << 3;       // B
+constexpr uint32_t only_f = 1 << 4;       // F
+constexpr uint32_t only_imr = 1 << 5;     // IMR
+constexpr uint32_t a_to_s = 1 << 6;     // A, IL, BA, I, X, Y, U, S (codes 0 to 7)
+constexpr uint32_t a_to_u = 1 << 7;     // codes 0 to 6
+constexpr uint32_t a_to_y = 1 << 8;     // codes 0 to 5
+constexpr uint32_t a_il = 1 << 9;    // A, IL: the 8-bit registers
+constexpr uint32_t ba_i = 1 << 10;   // BA, I: the 16-bit registers
+constexpr uint32_t x_to_s = 1 << 11;    // X, Y, U, S: the 20-bit registers
+constexpr uint32_t iram = 1 << 12;       // (n), any internal mode
+constexpr uint32_t address = 1 << 13;    // [lmn]
+constexpr uint32_t ptr = 1 << 14;        // [p]
+constexpr uint32_t ptr_disp = 1 << 15;   // [p+d], [p-d]
+constexpr uint32_t ptr_step = 1 << 16;   // [p++], [--p]
+constexpr uint32_t cell = 1 << 17;       // [(k)], [(k)+d], [(k)-d]
+constexpr uint32_t any_ptr = ptr | ptr_disp | ptr_step;
+
+// The shapes of a register, by RegisterCode: every register is a
+// register, and most fall in one or more of the ranges.
+constexpr uint32_t of_register(uint8_t code)
+{
+    uint32_t s = reg;
+    if (code == reg_a)
+        s |= only_a;
+    if (code == reg_b)
+        s |= only_b;
+    if (code == reg_f)
+        s |= only_f;
+    if (code == reg_imr)
+        s |= only_imr;
+    if (code <= reg_s)
+        s |= a_to_s;
+    if (code <= reg_u)
+        s |= a_to_u;
+    if (code <= reg_y)
+        s |= a_to_y;
+    if (code <= reg_il)
+        s |= a_il;
+    else if (code <= reg_i)
+        s |= ba_i;
+    else if (code <= reg_s)
+        s |= x_to_s;
+    return s;
+}
+inline constexpr uint32_t registers[] = {
+    of_register(reg_a), of_register(reg_il), of_register(reg_ba), of_register(reg_i),
+    of_register(reg_x), of_register(reg_y),  of_register(reg_u),  of_register(reg_s),
+    of_register(reg_b), of_register(reg_f),  of_register(reg_imr),
+};
+static_assert(sizeof registers / sizeof registers[0] == reg_imr + 1);
+
+// The shapes of an external operand, by ExternalMode; any mode past the
+// last counts as a pointer cell.
+inline constexpr uint32_t externals[] = {
+    /* 0 [lmn]   */ address,
+    /* 1 [p]     */ ptr,
+    /* 2 [p+d]   */ ptr_disp,
+    /* 3 [p-d]   */ ptr_disp,
+    /* 4 [p++]   */ ptr_step,
+    /* 5 [--p]   */ ptr_step,
+    /* 6 [(n)]   */ cell,
+    /* 7 [(n)+d] */ cell,
+    /* 8 [(n)-d] */ cell,
+};
+static_assert(sizeof externals / sizeof externals[0] == em_cell_minus_d + 1);
+}  // namespace shape
+
+// The shapes of an operand; none (0) for an unknown kind.
+inline uint32_t operand_shape(const OperandInfo& op)
+{
+    switch (op.kind) {
+    case kind_value:
+        return shape::value;
+    case kind_register:
+        return op.sub <= reg_imr ? shape::registers[op.sub] : shape::reg;
+    case kind_internal:
+        return shape::iram;
+    case kind_external:
+        return op.sub <= em_cell_minus_d ? shape::externals[op.sub] : shape::cell;
+    default:
+        return 0;
+    }
+}
+
+// The InternalMode that an operand brings to prebyte selection: its own
+// for (n), that of its pointer cell for [(k)...].
+inline uint8_t internal_mode(const OperandInfo& op)
+{
+    // For [(k)...] the classifier keeps the cell's mode in b0.
+    return op.kind == kind_internal ? op.sub : op.b0;
+}
+
+// Which operands' internal modes a form hands to select_prebyte:
+// (first, 0), (second, 0) or (first, second).
+enum class PrebyteArgs : uint8_t { none, first, second, both };
+// select_prebyte with the modes of the operands that args names.
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte);
+
+// Reads and classifies the two operands of a two-operand instruction from
+// line at col: the first must end at a comma, the second must not.
+[[nodiscard]] ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second);
