@@ -140,7 +140,6 @@ void initialise_assembler()
     pass = 1;
     create_root_label();
     init_char_tables();
-    init_keyword_table();
     register_keywords();
     macro_list = nullptr;
 }

@@ -86,7 +86,7 @@ inline Outcome assemble(const char* statement, int prebyte = 0, int32_t at = 0, 
     std::snprintf(list_source_copy, sizeof list_source_copy, "%s", statement);
     char op[line_buffer_size];
     int n = 0;
-    while (!separator_class[static_cast<unsigned char>(line[n])])
+    while (line[n] != ' ' && line[n] != '\t' && line[n] != ';' && line[n] != end_marker)
         op[n] = line[n], ++n;
     op[n] = '\0';
     col = n + 1;
@@ -100,7 +100,6 @@ protected:
     {
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         create_root_label();
     }
