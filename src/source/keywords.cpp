@@ -38,6 +38,9 @@ KeywordKey key_of_room(const char* room)
     return key;
 }
 
+// The slot where the probe for key starts: the top bits of its words
+// multiplied by a large odd number, which spreads keywords that differ in
+// one letter over the index.
 unsigned slot_of(const KeywordKey& key)
 {
     return static_cast<unsigned>(((key.low + key.high) * 0x9E3779B97F4A7C15u) >> 56) % keyword_index_size;
