@@ -45,8 +45,9 @@ void* arena_take(size_t size)
 
 // The index holds the first record of each name of each table; a name
 // defined again in the same table keeps the record found first. It is
-// kept at most half full, so that a probe soon meets the record or an
-// empty slot.
+// kept at most three quarters full: a probe still soon meets the record
+// or an empty slot, and a program of many labels needs half the slots
+// that a half-full index would.
 constexpr uint32_t first_index_slots = 1024;
 
 // Where a name of a table starts its probe: the hash of the name mixed
@@ -72,8 +73,8 @@ LabelSlot* probe(uint32_t table_id, const char* name, size_t length, uint32_t ha
 }
 
 // Makes room in the index for one more record: made at the first record,
-// doubled when it would be more than three quarters full. False when there is no
-// memory for it.
+// doubled when it would be more than three quarters full. False when
+// there is no memory for it.
 bool make_index_room()
 {
     if (label_index != nullptr && (label_index_count + 1) * 4 <= (label_index_mask + 1) * 3)
