@@ -14,24 +14,21 @@ void init_char_tables()
     std::memset(ident_char_class, 0, sizeof ident_char_class);
 
     // 'S' is the bottom mark of the operator stack, '(' an open parenthesis.
-    op_precedence['S'] = 1;
-    op_precedence['('] = 2;
-    op_precedence['|'] = 3;
-    op_precedence['&'] = 4;
-    op_precedence['%'] = 5;
-    op_precedence['+'] = 6;
-    op_precedence['-'] = 6;
-    op_precedence['*'] = 7;
-    op_precedence['/'] = 7;
+    const struct {
+        unsigned char op;
+        uint8_t precedence;
+    } precedences[] = {{'S', 1}, {'(', 2}, {'|', 3}, {'&', 4}, {'%', 5}, {'+', 6}, {'-', 6}, {'*', 7}, {'/', 7}};
+    for (const auto& p : precedences)
+        op_precedence[p.op] = p.precedence;
 
     for (int c = 'A'; c <= 'Z'; ++c)
         ident_char_class[c] = 1;
     for (int c = '0'; c <= '9'; ++c)
         ident_char_class[c] = 1;
-    ident_char_class['_'] = 1;
+    ident_char_class[static_cast<unsigned char>('_')] = 1;
     std::memcpy(label_char_class, ident_char_class, sizeof label_char_class);
-    ident_char_class['.'] = 1;
-    ident_char_class['!'] = 1;
+    ident_char_class[static_cast<unsigned char>('.')] = 1;
+    ident_char_class[static_cast<unsigned char>('!')] = 1;
 }
 
 uint32_t name_hash(const char* name, size_t length)
@@ -65,7 +62,9 @@ constexpr FieldCopy make_field_copy(bool upper)
 }
 constexpr FieldCopy field_copy_upper = make_field_copy(true);
 constexpr FieldCopy field_copy_plain = make_field_copy(false);
-static_assert(field_copy_upper.of['q'] == 'Q' && field_copy_plain.of['q'] == 'q' && field_copy_upper.of['\''] == 0);
+static_assert(field_copy_upper.of[static_cast<unsigned char>('q')] == 'Q' &&
+              field_copy_plain.of[static_cast<unsigned char>('q')] == 'q' &&
+              field_copy_upper.of[static_cast<unsigned char>('\'')] == 0);
 
 }  // namespace
 

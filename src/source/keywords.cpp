@@ -101,7 +101,8 @@ constexpr auto make_operation_chars()
     return t;
 }
 constexpr auto operation_chars = make_operation_chars();
-static_assert(operation_chars.of[0] == 0 && operation_chars.of['m'] == 'M' && operation_chars.of['!'] == '!');
+static_assert(operation_chars.of[0] == 0 && operation_chars.of[static_cast<unsigned char>('m')] == 'M' &&
+              operation_chars.of[static_cast<unsigned char>('!')] == '!');
 
 }  // namespace
 
