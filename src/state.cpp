@@ -62,19 +62,37 @@ int fatal_seen;
 void reset_report_state() { fatal_seen = 0; }
 
 uint8_t op_precedence[256];
-uint8_t separator_class[256];
 uint8_t label_char_class[256];
 uint8_t ident_char_class[256];
 
-KeywordEntry* keyword_table[256];
+KeywordSlot keyword_index[keyword_index_size];
+
+void reset_keyword_state()
+{
+    for (KeywordSlot& slot : keyword_index)
+        slot = {0, 0, -1};
+}
 
 LabelRecord* root_label;
 LabelRecord* block_stack[max_block_levels + 1];
 int local_level = 1;
 int scope_on;
+uint32_t label_table_count;
+LabelSlot* label_index;
+uint32_t label_index_mask;
+uint32_t label_index_count;
+char* label_arena_next;
+size_t label_arena_left;
 
 void reset_label_state()
 {
+    label_arena_next = nullptr;
+    label_arena_left = 0;
+    label_table_count = 0;
+    std::free(label_index);
+    label_index = nullptr;
+    label_index_mask = 0;
+    label_index_count = 0;
     root_label = nullptr;
     for (LabelRecord*& entry : block_stack)
         entry = nullptr;
@@ -194,6 +212,7 @@ void reset_all_state()
     reset_options();
     reset_driver_state();
     reset_report_state();
+    reset_keyword_state();
     reset_label_state();
     reset_expr_state();
     reset_encode_state();

@@ -5,6 +5,7 @@
 // a start_pass_ function that the driver calls at the start of every pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <sys/types.h>
@@ -80,45 +81,27 @@ struct LabelTable;
 // One label. Allocated to the length of its name, never freed.
 struct LabelRecord {
     LabelTable* child;       // the table of the LOCAL block it opened, or none
-    LabelRecord* next;       // next record of the same bucket, definition order
+    LabelRecord* next;       // next record of the same table
     int32_t value;
     uint8_t name_length;
     char name[1];            // name_length characters and a terminator
 };
 
-// The two ends of one bucket's chain; tail keeps appends O(1).
-struct BucketChain {
-    LabelRecord* head;
-    LabelRecord* tail;
-    uint32_t bucket;
+// The labels of one level, in the order of definition (the symbol list
+// puts them in bucket order when it writes them).
+struct LabelTable {
+    LabelRecord* first;
+    LabelRecord* last;
+    uint32_t id;               // tells the table's names apart in the index
 };
 
-// One slot of a table's index: a record and the index hash of its name,
-// so that a probe compares hashes before it reads any record.
-struct IndexSlot {
+// One slot of the label index: a record, the name_hash of its name and
+// the id of its table, so that a probe compares both before it reads the
+// record.
+struct LabelSlot {
     LabelRecord* record;       // none for an empty slot
     uint32_t hash;
-};
-
-// A table of hash_size buckets. The chains hold the records of a bucket
-// in the order of definition, which the symbol list follows; only the
-// buckets that hold a record have a BucketChain, kept sorted by bucket
-// number, so a small LOCAL table costs a few bytes rather than hash_size
-// pairs of pointers. A lookup in a small table walks its chain; once a
-// table holds a few records, an index by name (open addressing,
-// index_mask + 1 slots) beside the chains finds the first record of a
-// name without walking, however few buckets there are. An index that
-// could not be had for want of memory is given up for good, and lookups
-// walk the chains.
-struct LabelTable {
-    BucketChain* chains;
-    uint32_t chain_count;
-    uint32_t chain_capacity;
-    IndexSlot* index;          // none while the table is small, or given up
-    uint32_t index_mask;
-    uint32_t index_count;
-    uint32_t record_count;
-    bool index_given_up;
+    uint32_t table_id;
 };
 
 // One open source file: the main file or an INCLUDE file.
@@ -137,12 +120,6 @@ struct SourceFile {
     size_t buffer_start;           // the bytes not yet taken are buffer[start..end)
     size_t buffer_end;
     bool buffer_at_end;            // file has no more bytes to give
-};
-
-struct KeywordEntry {
-    char name[10];
-    int16_t id;
-    KeywordEntry* next;
 };
 
 constexpr int max_macro_params = 16;
@@ -213,13 +190,22 @@ void reset_report_state();
 // ---------------------------------------------------------------- character tables (source)
 
 extern uint8_t op_precedence[256];
-extern uint8_t separator_class[256];
 extern uint8_t label_char_class[256];
 extern uint8_t ident_char_class[256];
 
 // ---------------------------------------------------------------- keywords (source)
 
-extern KeywordEntry* keyword_table[256];
+// The keyword index: open addressing over the names packed into two
+// words (the first eight bytes in low, the ninth in high, zeros after the
+// end), so that a lookup compares whole keys. A slot with id -1 is empty.
+struct KeywordSlot {
+    uint64_t low;
+    uint8_t high;
+    int16_t id;
+};
+constexpr unsigned keyword_index_size = 256;
+extern KeywordSlot keyword_index[keyword_index_size];
+void reset_keyword_state();   // empties the index; register_keywords fills it
 
 // ---------------------------------------------------------------- labels (symbols)
 
@@ -227,6 +213,12 @@ extern LabelRecord* root_label;
 extern LabelRecord* block_stack[max_block_levels + 1];   // entries 1..16
 extern int local_level;
 extern int scope_on;
+extern uint32_t label_table_count;        // tables made so far, each one's id
+extern LabelSlot* label_index;            // none before the first label
+extern uint32_t label_index_mask;         // slots - 1
+extern uint32_t label_index_count;        // slots in use
+extern char* label_arena_next;            // the room left in the chunk that
+extern size_t label_arena_left;           // tables and records are cut from
 void reset_label_state();   // forgets every table (tests); the driver builds the root
 // Each pass starts outside every LOCAL block, with SCOPE off.
 void start_pass_labels();

@@ -217,8 +217,6 @@ void do_local()
     LabelRecord* owner = cur_label != nullptr ? cur_label : &lost_block_owner;
     ++local_level;
     block_stack[local_level] = owner;
-    if (pass != Pass::labels && owner->child != nullptr)
-        prefetch_block(owner->child);
     if (pass == Pass::labels && owner->child == nullptr && owner != &lost_block_owner) {
         owner->child = new_label_table();
         if (owner->child == nullptr) {

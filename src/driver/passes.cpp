@@ -140,7 +140,6 @@ void initialise_assembler()
     pass = Pass::labels;
     create_root_label();
     init_char_tables();
-    init_keyword_table();
     register_keywords();
 }
 

@@ -4,39 +4,41 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/driver.h"
 #include "source/source.h"
 
 void init_char_tables()
 {
     std::memset(op_precedence, 0, sizeof op_precedence);
-    std::memset(separator_class, 0, sizeof separator_class);
     std::memset(label_char_class, 0, sizeof label_char_class);
     std::memset(ident_char_class, 0, sizeof ident_char_class);
 
     // 'S' is the bottom mark of the operator stack, '(' an open parenthesis.
-    op_precedence['S'] = 1;
-    op_precedence['('] = 2;
-    op_precedence['|'] = 3;
-    op_precedence['&'] = 4;
-    op_precedence['%'] = 5;
-    op_precedence['+'] = 6;
-    op_precedence['-'] = 6;
-    op_precedence['*'] = 7;
-    op_precedence['/'] = 7;
-
-    separator_class[' '] = 1;
-    separator_class['\t'] = 1;
-    separator_class[';'] = 1;
-    separator_class[static_cast<unsigned char>(end_marker)] = 1;
+    const struct {
+        unsigned char op;
+        uint8_t precedence;
+    } precedences[] = {{'S', 1}, {'(', 2}, {'|', 3}, {'&', 4}, {'%', 5}, {'+', 6}, {'-', 6}, {'*', 7}, {'/', 7}};
+    for (const auto& p : precedences)
+        op_precedence[p.op] = p.precedence;
 
     for (int c = 'A'; c <= 'Z'; ++c)
         ident_char_class[c] = 1;
     for (int c = '0'; c <= '9'; ++c)
         ident_char_class[c] = 1;
-    ident_char_class['_'] = 1;
+    ident_char_class[static_cast<unsigned char>('_')] = 1;
     std::memcpy(label_char_class, ident_char_class, sizeof label_char_class);
-    ident_char_class['.'] = 1;
-    ident_char_class['!'] = 1;
+    ident_char_class[static_cast<unsigned char>('.')] = 1;
+    ident_char_class[static_cast<unsigned char>('!')] = 1;
+}
+
+uint32_t name_hash(const char* name, size_t length)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(name[i]);
+        h *= 16777619u;
+    }
+    return h;
 }
 
 namespace {
@@ -60,7 +62,9 @@ constexpr FieldCopy make_field_copy(bool upper)
 }
 constexpr FieldCopy field_copy_upper = make_field_copy(true);
 constexpr FieldCopy field_copy_plain = make_field_copy(false);
-static_assert(field_copy_upper.of['q'] == 'Q' && field_copy_plain.of['q'] == 'q' && field_copy_upper.of['\''] == 0);
+static_assert(field_copy_upper.of[static_cast<unsigned char>('q')] == 'Q' &&
+              field_copy_plain.of[static_cast<unsigned char>('q')] == 'q' &&
+              field_copy_upper.of[static_cast<unsigned char>('\'')] == 0);
 
 }  // namespace
 
@@ -151,9 +155,9 @@ constexpr size_t piece_window = max_line_length + 1;
 
 // Cuts the next piece from the bytes text[0..available), which are all
 // that is left of the file when at_end, or else at least piece_window
-// bytes or up to a line feed. Stores it in buf as read_piece does and
-// returns its length, or -1 when nothing is left; taken is the number of
-// bytes it used up.
+// bytes or up to a line feed. Stores it in buf as read_source_piece
+// describes and returns its length, or -1 when nothing is left; taken is
+// the number of bytes it used up.
 int cut_piece(const char* text, size_t available, bool at_end, char* buf, size_t& taken)
 {
     taken = 0;
@@ -193,40 +197,14 @@ static_assert(source_buffer_size > piece_window);
 
 }  // namespace
 
-int read_piece(FILE* file, char* buf)
-{
-    // Takes bytes up to a line feed or a full window, cuts the piece, and
-    // gives back the one byte it may not have used.
-    char window[piece_window];
-    size_t available = 0;
-    bool at_end = false;
-    while (available < piece_window) {
-        int c = getc_unlocked(file);
-        if (c == EOF) {
-            at_end = true;
-            break;
-        }
-        window[available++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
-    }
-    size_t taken = 0;
-    int n = cut_piece(window, available, at_end, buf, taken);
-    if (taken < available)
-        std::ungetc(static_cast<unsigned char>(window[taken]), file);
-    return n;
-}
-
 int read_source_piece(SourceFile* file, char* buf)
 {
     if (file->buffer == nullptr) {
-        // Without room for a buffer the file is read as it stands; nothing
-        // has been read ahead yet, so either way gives the same pieces.
         // The byte after the buffer is room for the NUL that bounds the
         // scan of take_whole_line.
         file->buffer = static_cast<char*>(std::malloc(source_buffer_size + 1));
         if (file->buffer == nullptr)
-            return read_piece(file->file, buf);
+            out_of_memory();
         file->buffer_start = file->buffer_end = 0;
         file->buffer_at_end = false;
     }
@@ -262,7 +240,7 @@ namespace {
 // nothing, in every other case.
 bool take_whole_line(SourceFile* file, char* buf, int& text_length)
 {
-    if (file->buffer == nullptr || file->buffer_end - file->buffer_start < piece_window)
+    if (file->buffer_end - file->buffer_start < piece_window)
         return false;
     char* text = file->buffer + file->buffer_start;
     // One scan finds the line feed or a NUL, whichever comes first; a NUL

@@ -2,6 +2,8 @@
 // keyword table.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "state.h"
@@ -29,19 +31,20 @@ int matching_paren(const char* s);
 // The same within the first length characters of s.
 int matching_paren(const char* s, size_t length);
 
+// The hash of the name name[0..length) by which the label index finds it
+// (FNV-1a): names made of the same characters get different hashes.
+uint32_t name_hash(const char* name, size_t length);
+
 // ---------------------------------------------------------------- line reader
 
-// Reads the next piece of a source line as a C stream's line reader with a
-// 255-byte buffer would: at most max_line_length characters, up to and
-// including a line feed. A carriage return right before a line feed is
-// dropped, so CR LF counts as the one character LF. Stores the piece
-// NUL-terminated in buf and returns its length (NUL bytes included), or -1
-// at the end of the file.
-int read_piece(FILE* file, char* buf);
-
-// The same for a source file, through a buffer of its own that is read
-// ahead in large blocks: a file is read either this way or with
-// read_piece, never both.
+// Reads the next piece of a source line of file as a C stream's line
+// reader with a 255-byte buffer would: at most max_line_length characters,
+// up to and including a line feed. A carriage return right before a line
+// feed is dropped, so CR LF counts as the one character LF. Stores the
+// piece NUL-terminated in buf and returns its length (NUL bytes included),
+// or -1 at the end of the file. The file is read ahead in large blocks
+// into a buffer of its own, made at its first piece; the run ends when
+// there is no memory for it.
 int read_source_piece(SourceFile* file, char* buf);
 
 // read_source_piece followed by strip_line_end, for the line loop: returns
@@ -72,8 +75,7 @@ static_assert(keyword_count == 89);
 // The keyword texts in id order.
 extern const char* const keyword_names[keyword_count];
 
-void init_keyword_table();
-void add_keyword(const char* name, int id);
+// Enters every keyword in the index, which reset_keyword_state empties.
 void register_keywords();
 // The KeywordId of name (exact, case-sensitive), or -1.
 int keyword_id(const char* name);

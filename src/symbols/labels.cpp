@@ -1,280 +1,123 @@
-// Label tables: a tree of hash tables, one for the root level and one for
-// each label that opened a LOCAL block, and the qualified lookup.
+// Label tables: one table for the root level and one for each label that
+// opened a LOCAL block, all found through one index by table and name, and
+// the qualified lookup.
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
 #include "driver/driver.h"
+#include "source/source.h"
 #include "symbols/symbols.h"
 
-namespace {
-
-// The bucket of name[0..length): the sum of its byte values modulo
-// hash_size.
-unsigned bucket_of(const char* name, size_t length)
+unsigned label_hash(const char* name)
 {
     unsigned sum = 0;
-    for (size_t i = 0; i < length; ++i)
-        sum += static_cast<unsigned char>(name[i]);
+    for (const char* p = name; *p != '\0'; ++p)
+        sum += static_cast<unsigned char>(*p);
     return sum % static_cast<unsigned>(hash_size);
 }
 
-}  // namespace
-
-unsigned label_hash(const char* name) { return bucket_of(name, std::strlen(name)); }
-
 namespace {
 
-// Records, tables and bucket chains are never freed, so they are cut from
-// chunks of the heap one after another: no allocation call or header per
-// label, and a block's table, chains and labels lie side by side. The root
-// table's records and chains have an arena of their own, so that they do
-// not come between those of the blocks.
+// Tables and records are never freed, so they are cut one after another
+// from chunks of the heap: a record takes the room of its name and no
+// more (a heap block per record would take up to half as much again).
 constexpr size_t arena_chunk_size = 16 * 1024;
 
-struct Arena {
-    char* next;
-    size_t left;
-};
-Arena block_arena;
-Arena root_arena;
-
-// size bytes of arena aligned for the pointers in a record, or none when
-// the heap is exhausted.
-void* arena_take(Arena& arena, size_t size)
+// size bytes aligned for the pointers in a record, or none when the heap
+// is exhausted.
+void* arena_take(size_t size)
 {
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) & ~(align - 1);
-    if (size > arena.left) {
-        size_t chunk = size > arena_chunk_size ? size : arena_chunk_size;
-        auto* fresh = static_cast<char*>(std::malloc(chunk));
-        if (fresh == nullptr)
+    if (size > label_arena_left) {
+        auto* chunk = static_cast<char*>(std::malloc(arena_chunk_size));
+        if (chunk == nullptr)
             return nullptr;
-        arena.next = fresh;
-        arena.left = chunk;
+        label_arena_next = chunk;
+        label_arena_left = arena_chunk_size;
     }
-    void* taken = arena.next;
-    arena.next += size;
-    arena.left -= size;
+    void* taken = label_arena_next;
+    label_arena_next += size;
+    label_arena_left -= size;
     return taken;
 }
 
-// The arena of the records and chains of table.
-Arena& arena_of(const LabelTable* table)
-{
-    return root_label != nullptr && table == root_label->child ? root_arena : block_arena;
-}
+// The index holds the first record of each name of each table; a name
+// defined again in the same table keeps the record found first. It is
+// kept at most three quarters full: a probe still soon meets the record
+// or an empty slot, and a program of many labels needs half the slots
+// that a half-full index would.
+constexpr uint32_t first_index_slots = 1024;
 
-// A table gets its index when it comes to hold index_threshold records;
-// smaller ones are searched along their chains, which lie beside their
-// records. The index doubles whenever it is half full.
-constexpr uint32_t index_threshold = 8;
-constexpr uint32_t first_index_slots = 32;
-static_assert(first_index_slots >= 2 * (index_threshold + 1));
-// Bucket chains a table makes room for at its first record.
-constexpr uint32_t first_chain_capacity = 2;
+// Where a name of a table starts its probe: the hash of the name mixed
+// with the table's number, so that the same name in many blocks is spread
+// over the index.
+uint32_t slot_key(uint32_t hash, uint32_t table_id) { return hash ^ (table_id * 0x9E3779B9u); }
 
-// The index's hash of name[0..length), FNV-1a: unlike the byte sum of the
-// buckets it tells apart names made of the same characters.
-constexpr uint32_t fnv_offset_basis = 2166136261u;
-constexpr uint32_t fnv_prime = 16777619u;
-
-uint32_t index_hash(const char* name, size_t length)
-{
-    uint32_t h = fnv_offset_basis;
-    for (size_t i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(name[i]);
-        h *= fnv_prime;
-    }
-    return h;
-}
-
-// Whether record is named name[0..length), compared as the chains compare.
 bool has_name(const LabelRecord* record, const char* name, size_t length)
 {
     return record->name_length == length && std::memcmp(record->name, name, length) == 0 && record->name[length] == '\0';
 }
 
-// A name to look up, name[0..length), with its index hash; the byte sum
-// of the buckets is taken only where a table has no index.
-struct LookupKey {
-    const char* name;
-    size_t length;
-    uint32_t hash;
-};
-
-LookupKey lookup_key(const char* name, size_t length) { return {name, length, index_hash(name, length)}; }
-
-// The slot of the first record named by key, or the empty slot where it
-// would go.
-IndexSlot* index_probe(IndexSlot* slots, uint32_t mask, const LookupKey& key)
+// The slot of the record named name[0..length) in table, or the empty slot
+// where it would go.
+LabelSlot* probe(uint32_t table_id, const char* name, size_t length, uint32_t hash)
 {
-    for (uint32_t i = key.hash & mask;; i = (i + 1) & mask) {
-        IndexSlot* slot = &slots[i];
-        if (slot->record == nullptr || (slot->hash == key.hash && has_name(slot->record, key.name, key.length)))
+    for (uint32_t i = slot_key(hash, table_id) & label_index_mask;; i = (i + 1) & label_index_mask) {
+        LabelSlot* slot = &label_index[i];
+        if (slot->record == nullptr ||
+            (slot->hash == hash && slot->table_id == table_id && has_name(slot->record, name, length)))
             return slot;
     }
 }
 
-// Gives up the index of table for good.
-void give_up_index(LabelTable* table)
+// Makes room in the index for one more record: made at the first record,
+// doubled when it would be more than three quarters full. False when
+// there is no memory for it.
+bool make_index_room()
 {
-    std::free(table->index);
-    table->index = nullptr;
-    table->index_given_up = true;
-}
-
-// Places record in the empty slots of an index of mask + 1 slots, unless
-// its name is there already: a lookup finds the first record of a name,
-// as the walk of its chain does.
-bool index_place(IndexSlot* slots, uint32_t mask, LabelRecord* record)
-{
-    LookupKey key = lookup_key(record->name, record->name_length);
-    IndexSlot* slot = index_probe(slots, mask, key);
-    if (slot->record != nullptr)
+    if (label_index != nullptr && (label_index_count + 1) * 4 <= (label_index_mask + 1) * 3)
+        return true;
+    uint32_t slots = label_index == nullptr ? first_index_slots : (label_index_mask + 1) * 2;
+    auto* grown = static_cast<LabelSlot*>(std::calloc(slots, sizeof(LabelSlot)));
+    if (grown == nullptr)
         return false;
-    *slot = {record, key.hash};
-    return true;
-}
-
-// Makes the index of table from its chains; gives it up when there is no
-// memory for it.
-void build_index(LabelTable* table)
-{
-    auto* slots = static_cast<IndexSlot*>(std::calloc(first_index_slots, sizeof(IndexSlot)));
-    if (slots == nullptr) {
-        give_up_index(table);
-        return;
-    }
-    table->index = slots;
-    table->index_mask = first_index_slots - 1;
-    table->index_count = 0;
-    for (uint32_t c = 0; c < table->chain_count; ++c)
-        for (LabelRecord* p = table->chains[c].head; p != nullptr; p = p->next)
-            if (index_place(slots, table->index_mask, p))
-                ++table->index_count;
-}
-
-// Moves the index of table to one of twice the slots; false, the index
-// given up, when there is no memory for it.
-bool grow_index(LabelTable* table)
-{
-    uint32_t slots = (table->index_mask + 1) * 2;
-    auto* grown = static_cast<IndexSlot*>(std::calloc(slots, sizeof(IndexSlot)));
-    if (grown == nullptr) {
-        give_up_index(table);
-        return false;
-    }
-    // The names are all different: each goes to the first empty slot from
-    // its hash on.
-    for (uint32_t i = 0; i <= table->index_mask; ++i) {
-        const IndexSlot& old = table->index[i];
+    // The entries are all different: each goes to the first empty slot
+    // from its key on.
+    for (uint32_t i = 0; label_index != nullptr && i <= label_index_mask; ++i) {
+        const LabelSlot& old = label_index[i];
         if (old.record == nullptr)
             continue;
-        uint32_t j = old.hash & (slots - 1);
+        uint32_t j = slot_key(old.hash, old.table_id) & (slots - 1);
         while (grown[j].record != nullptr)
             j = (j + 1) & (slots - 1);
         grown[j] = old;
     }
-    std::free(table->index);
-    table->index = grown;
-    table->index_mask = slots - 1;
+    std::free(label_index);
+    label_index = grown;
+    label_index_mask = slots - 1;
     return true;
-}
-
-// Enters a new record of table in its index, which is made once the table
-// is no longer small and doubles when it is half full.
-void index_add(LabelTable* table, LabelRecord* record)
-{
-    if (table->index_given_up)
-        return;
-    if (table->index == nullptr) {
-        if (table->record_count >= index_threshold)
-            build_index(table);
-        return;
-    }
-    if ((table->index_count + 1) * 2 > table->index_mask + 1 && !grow_index(table))
-        return;
-    if (index_place(table->index, table->index_mask, record))
-        ++table->index_count;
-}
-
-// The first chain of table whose bucket is not below bucket.
-BucketChain* lower_chain(const LabelTable* table, unsigned bucket)
-{
-    BucketChain* first = table->chains;
-    uint32_t count = table->chain_count;
-    while (count > 0) {
-        uint32_t half = count / 2;
-        if (first[half].bucket < bucket) {
-            first += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
-    }
-    return first;
-}
-
-// The chain of bucket in table, or none when the bucket is empty.
-BucketChain* find_chain(const LabelTable* table, unsigned bucket)
-{
-    BucketChain* chain = lower_chain(table, bucket);
-    return chain != table->chains + table->chain_count && chain->bucket == bucket ? chain : nullptr;
-}
-
-// The chain of bucket in table, made (empty) when it has none yet; none
-// when there is no memory for it.
-BucketChain* chain_for(LabelTable* table, unsigned bucket)
-{
-    if (BucketChain* chain = find_chain(table, bucket); chain != nullptr)
-        return chain;
-    BucketChain* chain = lower_chain(table, bucket);
-    size_t at = static_cast<size_t>(chain - table->chains);
-    if (table->chain_count == table->chain_capacity) {
-        // The chains move to a block twice the size; the old one stays
-        // behind in the arena (the blocks of a table add up to less than
-        // twice its last one).
-        uint32_t capacity = table->chain_capacity == 0 ? first_chain_capacity : table->chain_capacity * 2;
-        auto* grown = static_cast<BucketChain*>(arena_take(arena_of(table), capacity * sizeof(BucketChain)));
-        if (grown == nullptr)
-            return nullptr;
-        if (table->chain_count > 0)
-            std::memcpy(grown, table->chains, table->chain_count * sizeof(BucketChain));
-        table->chains = grown;
-        table->chain_capacity = capacity;
-    }
-    std::memmove(table->chains + at + 1, table->chains + at, (table->chain_count - at) * sizeof(BucketChain));
-    ++table->chain_count;
-    table->chains[at] = {nullptr, nullptr, bucket};
-    return &table->chains[at];
 }
 
 }  // namespace
 
 LabelTable* new_label_table()
 {
-    auto* table = static_cast<LabelTable*>(arena_take(block_arena, sizeof(LabelTable)));
+    auto* table = static_cast<LabelTable*>(arena_take(sizeof(LabelTable)));
     if (table == nullptr) {
         std::printf("Out of memory\n");
         return nullptr;
     }
-    *table = {};
+    *table = {nullptr, nullptr, ++label_table_count};
     return table;
-}
-
-LabelRecord* bucket_head(const LabelTable* table, unsigned bucket)
-{
-    const BucketChain* chain = find_chain(table, bucket);
-    return chain != nullptr ? chain->head : nullptr;
 }
 
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 {
     size_t length = std::strlen(name);
-    BucketChain* chain = chain_for(table, label_hash(name));
-    auto* record = chain != nullptr ? static_cast<LabelRecord*>(arena_take(arena_of(table), offsetof(LabelRecord, name) + length + 1)) : nullptr;
-    if (record == nullptr) {
+    auto* record = static_cast<LabelRecord*>(arena_take(offsetof(LabelRecord, name) + length + 1));
+    if (record == nullptr || !make_index_room()) {
         std::printf("Out of memory\n");
         return nullptr;
     }
@@ -284,35 +127,26 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     record->name_length = static_cast<uint8_t>(length);
     std::memcpy(record->name, name, length + 1);
 
-    if (chain->tail != nullptr)
-        chain->tail->next = record;
+    if (table->last != nullptr)
+        table->last->next = record;
     else
-        chain->head = record;
-    chain->tail = record;
-    ++table->record_count;
-    index_add(table, record);
+        table->first = record;
+    table->last = record;
+
+    uint32_t hash = name_hash(name, length);
+    LabelSlot* slot = probe(table->id, name, length, hash);
+    if (slot->record == nullptr) {
+        *slot = {record, hash, table->id};
+        ++label_index_count;
+    }
     return record;
 }
 
-// Looks up the first record named by key in table.
-static LabelRecord* lookup_component(LabelTable* table, const LookupKey& key)
+LabelRecord* lookup_in_table(const LabelTable* table, const char* name, size_t length)
 {
-    if (table == nullptr)
+    if (table == nullptr || label_index == nullptr)
         return nullptr;
-    if (table->index != nullptr)
-        return index_probe(table->index, table->index_mask, key)->record;
-    for (LabelRecord* p = bucket_head(table, bucket_of(key.name, key.length)); p != nullptr; p = p->next)
-        if (has_name(p, key.name, key.length))
-            return p;
-    return nullptr;
-}
-
-LabelRecord* lookup_in_table(LabelTable* table, const char* name, int32_t& value)
-{
-    LabelRecord* record = lookup_component(table, lookup_key(name, std::strlen(name)));
-    if (record != nullptr)
-        value = record->value;
-    return record;
+    return probe(table->id, name, length, name_hash(name, length))->record;
 }
 
 void define_label(const char* name, int32_t value)
@@ -325,17 +159,14 @@ void define_label(const char* name, int32_t value)
     cur_label = record;
 }
 
-// The key of the characters of text before its first '!' or its end,
-// hashed in the same scan that finds their end.
-static LookupKey component_key(const char* text)
+// The length of the first component of text: its characters before the
+// first '!' or its end.
+static size_t component_length(const char* text)
 {
-    uint32_t h = fnv_offset_basis;
     size_t n = 0;
-    for (; text[n] != '\0' && text[n] != '!'; ++n) {
-        h ^= static_cast<unsigned char>(text[n]);
-        h *= fnv_prime;
-    }
-    return {text, n, h};
+    while (text[n] != '\0' && text[n] != '!')
+        ++n;
+    return n;
 }
 
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
@@ -372,9 +203,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     }
     if (format_error)
         return ErrorCode::label_format;
-    // The first component, up to a '!' or the end, in one scan.
-    LookupKey key = component_key(p);
-    size_t length = key.length;
+    size_t length = component_length(p);
     const char* bang = p[length] == '!' ? p + length : nullptr;
     if (bang != nullptr)
         qualified = true;
@@ -387,7 +216,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
             return ErrorCode::label_not_found;
         for (int l = local_level; l >= 1; --l) {
             LabelTable* t = block_stack[l]->child;
-            if (LabelRecord* record = lookup_component(t, key); record != nullptr) {
+            if (LabelRecord* record = lookup_in_table(t, p, length); record != nullptr) {
                 value = record->value;
                 found_label = record;
                 table = t;
@@ -403,7 +232,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     for (;;) {
         LabelRecord* record = nullptr;
         if (length <= static_cast<size_t>(max_label_length))
-            record = lookup_component(search, key);
+            record = lookup_in_table(search, p, length);
         if (record == nullptr)
             return ErrorCode::label_not_found;
         if (bang == nullptr || bang[1] == '\0') {
@@ -416,8 +245,7 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
             return ErrorCode::label_not_found;
         search = record->child;
         p = bang + 1;
-        key = component_key(p);
-        length = key.length;
+        length = component_length(p);
         bang = p[length] == '!' ? p + length : nullptr;
     }
 }
@@ -433,15 +261,4 @@ void create_root_label()
     root_label = root;
     block_stack[1] = root;
     local_level = 1;
-}
-
-void prefetch_block(const LabelTable* table)
-{
-    // The table, its chains and its first labels follow each other in the
-    // arena; bringing them in when the block opens overlaps their loads
-    // with the work of the lines before the first reference.
-    constexpr size_t window = 512;
-    const char* p = reinterpret_cast<const char*>(table);
-    for (size_t offset = 0; offset < window; offset += 64)
-        __builtin_prefetch(p + offset);
 }

@@ -20,39 +20,72 @@ constexpr size_t separator_length = sizeof path_separator - 1;
 constexpr size_t max_name_length = 255;
 constexpr size_t path_capacity = max_path_names * (max_name_length + separator_length);
 
-// One symbol line is put together in symbol_line and written in one call:
+// One symbol line is put together in text and written in one call:
 // "VVVVVV : ", then the path of the enclosing blocks ("SUB1 ! INNER ! "
 // while the walk is inside block INNER of SUB1), the name and the line end.
 constexpr size_t value_field = 9;
-char symbol_line[value_field + path_capacity + max_name_length + 1];
-size_t path_length;
+struct SymbolLine {
+    char text[value_field + path_capacity + max_name_length + 1];
+    size_t path_length;
+};
 
-void write_symbol_line(const LabelRecord* record)
+// -H makes one bucket; otherwise there are 64.
+constexpr int most_buckets = 64;
+
+void write_symbol_line(SymbolLine& line, const LabelRecord* record)
 {
-    put_hex_digits<6>(symbol_line, shown_address(record->value));
-    size_t n = value_field + path_length;
-    std::memcpy(symbol_line + n, record->name, record->name_length);
+    char* text = line.text;
+    put_hex_digits<6>(text, shown_address(record->value));
+    size_t n = value_field + line.path_length;
+    std::memcpy(text + n, record->name, record->name_length);
     n += record->name_length;
-    symbol_line[n++] = '\n';
-    fwrite_unlocked(symbol_line, 1, n, listing_file);
+    text[n++] = '\n';
+    fwrite_unlocked(text, 1, n, listing_file);
     check_listing_io();
 }
 
-void write_table(LabelTable* table, int depth)
+// Relinks the records of table in bucket order, those of one bucket in
+// the order they were defined.
+void sort_into_buckets(LabelTable* table)
 {
-    for (uint32_t c = 0; c < table->chain_count; ++c) {
-        for (LabelRecord* record = table->chains[c].head; record != nullptr; record = record->next) {
-            write_symbol_line(record);
-            if (record->child == nullptr || depth >= max_path_names)
-                continue;
-            size_t saved = path_length;
-            char* end = symbol_line + value_field + path_length;
-            std::memcpy(end, record->name, record->name_length);
-            std::memcpy(end + record->name_length, path_separator, separator_length);
-            path_length += record->name_length + separator_length;
-            write_table(record->child, depth + 1);
-            path_length = saved;
-        }
+    LabelRecord* heads[most_buckets] = {};
+    LabelRecord* tails[most_buckets] = {};
+    for (LabelRecord* record = table->first; record != nullptr; record = record->next) {
+        unsigned b = label_hash(record->name);
+        if (tails[b] != nullptr)
+            tails[b]->next = record;
+        else
+            heads[b] = record;
+        tails[b] = record;
+    }
+    table->first = table->last = nullptr;
+    for (int b = 0; b < hash_size; ++b) {
+        if (heads[b] == nullptr)
+            continue;
+        if (table->last != nullptr)
+            table->last->next = heads[b];
+        else
+            table->first = heads[b];
+        table->last = tails[b];
+    }
+    if (table->last != nullptr)
+        table->last->next = nullptr;
+}
+
+void write_table(SymbolLine& line, LabelTable* table, int depth)
+{
+    sort_into_buckets(table);
+    for (LabelRecord* record = table->first; record != nullptr; record = record->next) {
+        write_symbol_line(line, record);
+        if (record->child == nullptr || depth >= max_path_names)
+            continue;
+        size_t saved = line.path_length;
+        char* end = line.text + value_field + line.path_length;
+        std::memcpy(end, record->name, record->name_length);
+        std::memcpy(end + record->name_length, path_separator, separator_length);
+        line.path_length += record->name_length + separator_length;
+        write_table(line, record->child, depth + 1);
+        line.path_length = saved;
     }
 }
 
@@ -60,8 +93,9 @@ void write_table(LabelTable* table, int depth)
 
 void write_symbol_list(LabelTable* table)
 {
-    std::memcpy(symbol_line, "000000 : ", value_field);
-    path_length = 0;
+    SymbolLine line;
+    std::memcpy(line.text, "000000 : ", value_field);
+    line.path_length = 0;
     if (table != nullptr)
-        write_table(table, 0);
+        write_table(line, table, 0);
 }

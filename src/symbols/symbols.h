@@ -1,21 +1,23 @@
 // Label tables with nested LOCAL blocks, qualified lookup, and the symbol list.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "state.h"
 
+// The bucket of a name in the symbol list: the sum of its byte values
+// modulo hash_size.
 unsigned label_hash(const char* name);
 
-// A table of hash_size empty buckets; prints "Out of memory" and returns
-// none when memory is exhausted.
+// An empty table; prints "Out of memory" and returns none when memory is
+// exhausted.
 LabelTable* new_label_table();
-// The first record of the chain of bucket in table; none when it is empty.
-LabelRecord* bucket_head(const LabelTable* table, unsigned bucket);
-// Appends a new record to the end of its bucket; none when out of memory.
+// Appends a new record to table; prints "Out of memory" and returns none
+// when memory is exhausted.
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value);
-// The first record of that name in table, with its value; none when absent.
-LabelRecord* lookup_in_table(LabelTable* table, const char* name, int32_t& value);
+// The first record of table named name[0..length); none when absent.
+LabelRecord* lookup_in_table(const LabelTable* table, const char* name, size_t length);
 // Defines name in the current block's table and makes it cur_label; ends
 // the run when memory is exhausted.
 void define_label(const char* name, int32_t value);
@@ -23,12 +25,10 @@ void define_label(const char* name, int32_t value);
 // set), label_format or label_not_found.
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table);
 
-// Starts loading the table of a block that opens again in a later pass.
-void prefetch_block(const LabelTable* table);
-
 // Creates the root label with an empty table as block 1; ends the run
 // when memory is exhausted.
 void create_root_label();
 
-// Writes the symbol lines of table and its child tables to the listing.
+// Writes the symbol lines of table and its child tables to the listing,
+// each table in bucket order; leaves each table's records in that order.
 void write_symbol_list(LabelTable* table);

@@ -22,7 +22,6 @@ protected:
     {
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         create_root_label();
     }
@@ -169,7 +168,6 @@ TEST_F(Directive, UndefinedLabelsInPassOne)
         SCOPED_TRACE(c.text);
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         create_root_label();
         pass = Pass::labels;
@@ -271,8 +269,7 @@ TEST_F(Directive, LocalBlocks)
     EXPECT_EQ(local_level, 16);
     // Labels still go into the innermost open block.
     EXPECT_EQ(run_line("IN16:"), ErrorCode::none);
-    int32_t value = 0;
-    EXPECT_NE(lookup_in_table(block_stack[16]->child, "IN16", value), nullptr);
+    EXPECT_NE(lookup_in_table(block_stack[16]->child, "IN16", 4), nullptr);
 
     // Operand text after LOCAL is refused after the block has opened.
     local_level = 1;
@@ -298,10 +295,9 @@ TEST_F(Directive, GeneratedNameTaken)
     EXPECT_EQ(run_line(" LOCAL"), ErrorCode::duplicate_label);
     EXPECT_EQ(local_level, 2);
     EXPECT_EQ(block_stack[2]->child, kept);
-    int32_t value = 0;
-    EXPECT_NE(lookup_in_table(kept, "INNER", value), nullptr);
+    EXPECT_NE(lookup_in_table(kept, "INNER", 5), nullptr);
     EXPECT_EQ(run_line("OTHER:"), ErrorCode::none);
-    EXPECT_NE(lookup_in_table(kept, "OTHER", value), nullptr);
+    EXPECT_NE(lookup_in_table(kept, "OTHER", 5), nullptr);
 }
 
 // In a later pass a generated name that pass 1 never made (the passes

@@ -20,7 +20,6 @@ protected:
     {
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         create_root_label();
     }

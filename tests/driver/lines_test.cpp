@@ -18,7 +18,6 @@ protected:
         reset_all_state();
         create_root_label();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         pass = Pass::labels;
         loc = 0x100;

@@ -72,7 +72,6 @@ protected:
         GTEST_FLAG_SET(death_test_style, "fast");
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         create_root_label();
         pass = Pass::labels;

@@ -43,8 +43,9 @@ TEST(OpenSourceFile, TakesRegularFilesOnly)
         EXPECT_EQ(opened, c.opens);
         if (opened) {
             char buf[line_buffer_size];
-            EXPECT_EQ(read_piece(file.file, buf), 5);
+            EXPECT_EQ(read_source_piece(&file, buf), 5);
             std::fclose(file.file);
+            std::free(file.buffer);
         }
     }
     unlink(regular.c_str());

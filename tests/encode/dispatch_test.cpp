@@ -18,7 +18,6 @@ protected:
     {
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
         pass = Pass::labels;
         set_line("");

@@ -133,7 +133,7 @@ TEST_F(Scanner, LongestFieldsFitTheBuffer)
     EXPECT_EQ(std::string(out), std::string(max_line_length, 'Z'));
 }
 
-// Every entry of the four tables against the set that should be there.
+// Every entry of the three tables against the set that should be there.
 TEST(CharTables, HoldExactlyTheirClasses)
 {
     reset_all_state();
@@ -153,7 +153,6 @@ TEST(CharTables, HoldExactlyTheirClasses)
         case '*': case '/': precedence = 7; break;
         }
         EXPECT_EQ(op_precedence[c], precedence);
-        EXPECT_EQ(separator_class[c], c == ' ' || c == '\t' || c == ';' || c == 0x1A ? 1 : 0);
         EXPECT_EQ(label_char_class[c], in(c, upper_digits) ? 1 : 0);
         EXPECT_EQ(ident_char_class[c], in(c, upper_digits) || c == '.' || c == '!' ? 1 : 0);
     }

@@ -15,7 +15,6 @@ protected:
     {
         reset_all_state();
         init_char_tables();
-        init_keyword_table();
         register_keywords();
     }
 };
@@ -124,49 +123,6 @@ TEST_F(Keywords, NamesOfOneByteSumAreToldApart)
     EXPECT_EQ(keyword_id("TER"), -1);
     EXPECT_EQ(keyword_id("ADC"), 12);
     EXPECT_EQ(keyword_id("CAD"), -1);
-}
-
-// Names added after the keywords: the one added last wins, a name is
-// kept to its first 9 characters, and a table of many names still finds
-// each of them.
-TEST_F(Keywords, AddedNamesAreFoundLikeTheKeywords)
-{
-    add_keyword("NEWKW", 100);
-    add_keyword("NEWKW", 101);
-    EXPECT_EQ(keyword_id("NEWKW"), 101);
-    add_keyword("NINECHARS", 102);
-    add_keyword("EIGHTCHR", 103);
-    add_keyword("TENCHARS_X", 104);
-    EXPECT_EQ(keyword_id("NINECHARS"), 102);
-    EXPECT_EQ(keyword_id("EIGHTCHR"), 103);
-    EXPECT_EQ(keyword_id("NINECHAR"), -1);
-    EXPECT_EQ(keyword_id("TENCHARS_"), 104);
-    EXPECT_EQ(keyword_id("TENCHARS_X"), -1);
-    EXPECT_EQ(keyword_id("MV"), 0);
-
-    char name[8];
-    for (int i = 0; i < 300; ++i) {
-        std::snprintf(name, sizeof name, "K%03d", i);
-        add_keyword(name, 200 + i);
-    }
-    for (int i = 0; i < 300; ++i) {
-        std::snprintf(name, sizeof name, "K%03d", i);
-        SCOPED_TRACE(name);
-        EXPECT_EQ(keyword_id(name), 200 + i);
-    }
-    EXPECT_EQ(keyword_id("ENDM"), 88);
-    EXPECT_EQ(keyword_id("K300"), -1);
-    // The operation field finds them too, with the index past its limit.
-    char out[line_buffer_size];
-    int id = -1;
-    read_operation("k123 ", out, id);
-    EXPECT_EQ(id, 323);
-    read_operation("NINECHARS", out, id);
-    EXPECT_EQ(id, 102);
-    read_operation("scope_off", out, id);
-    EXPECT_EQ(id, 86);
-    read_operation("K300", out, id);
-    EXPECT_EQ(id, -1);
 }
 
 }  // namespace

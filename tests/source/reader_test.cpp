@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,17 +11,19 @@
 
 namespace {
 
-// The texts that read_piece and strip_line_end give for a file's bytes,
-// one per piece, until the end of the file.
+// The texts that read_source_piece and strip_line_end give for a file's
+// bytes, one per piece, until the end of the file.
 std::vector<std::string> pieces_of(const std::string& bytes)
 {
+    SourceFile source{};
     FILE* file = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
+    source.file = file;
     std::vector<std::string> pieces;
     char buf[line_buffer_size];
     for (int guard = 0; guard < 100; ++guard) {
-        int length = read_piece(file, buf);
+        int length = read_source_piece(&source, buf);
         if (length < 0)
             break;
         EXPECT_LE(length, max_line_length);
@@ -33,6 +36,7 @@ std::vector<std::string> pieces_of(const std::string& bytes)
         pieces.emplace_back(buf, static_cast<size_t>(line_feed ? length - 1 : length));
     }
     std::fclose(file);
+    std::free(source.buffer);
     return pieces;
 }
 

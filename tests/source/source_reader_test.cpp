@@ -1,6 +1,6 @@
-// The buffered reader of source files: the same pieces as the line
-// reader, also where a line, a CR LF or a full piece of 254 characters
-// straddles the point at which the buffer is read again.
+// The buffered reader of source files: its pieces and line texts, also
+// where a line, a CR LF or a full piece of 254 characters straddles the
+// point at which the buffer is read again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +22,7 @@ FILE* file_of(const std::string& bytes)
     return file;
 }
 
-// The pieces, each with its length, of both readers.
+// The pieces of a file's bytes, each with its length.
 std::vector<std::string> buffered_pieces(const std::string& bytes)
 {
     SourceFile source{};
@@ -40,18 +40,28 @@ std::vector<std::string> buffered_pieces(const std::string& bytes)
     return pieces;
 }
 
-std::vector<std::string> unbuffered_pieces(const std::string& bytes)
+// Short lines " NOP ; x" ending in CR LF, then one line of 'y' that
+// brings the file to target bytes: the bytes, and the texts of the lines
+// without their line ends.
+struct Filler {
+    std::string bytes;
+    std::vector<std::string> texts;
+};
+
+Filler filler_of(size_t target)
 {
-    FILE* file = file_of(bytes);
-    std::vector<std::string> pieces;
-    char buf[line_buffer_size];
-    for (int n; (n = read_piece(file, buf)) >= 0;)
-        pieces.emplace_back(buf, static_cast<size_t>(n));
-    std::fclose(file);
-    return pieces;
+    Filler f;
+    while (f.bytes.size() + 10 <= target) {
+        f.bytes += " NOP ; x\r\n";
+        f.texts.push_back(" NOP ; x");
+    }
+    std::string last(target - f.bytes.size(), 'y');
+    f.bytes += last + "\n";
+    f.texts.push_back(last);
+    return f;
 }
 
-TEST(SourceReader, SmallFilesGiveThePiecesOfTheLineReader)
+TEST(SourceReader, PiecesOfSmallFiles)
 {
     const std::string a253(253, 'a');
     const std::string b254(254, 'b');
@@ -80,31 +90,26 @@ TEST(SourceReader, SmallFilesGiveThePiecesOfTheLineReader)
 
 // Short lines fill the file up to a shifting point, then the hard cases
 // follow; for every shift of 300 bytes around the size of the buffer
-// (64 KiB) the two readers agree.
+// (64 KiB) the pieces are those of the lines.
 TEST(SourceReader, PiecesAcrossTheRefill)
 {
     const std::string tail = std::string(253, 'a') + "\r\n" + std::string(254, 'b') + "\r\n" +
                              std::string(253, 'c') + "\r\r\n" + std::string("N\0L\r\n", 5) + "\n\r\nEND\r";
+    // The tail: a CR LF that is the 254th character, a full piece whose
+    // CR LF comes as a piece of its own, a full piece ending in a CR that
+    // no LF follows, a NUL, empty lines, and a CR at the end.
+    const std::vector<std::string> tail_pieces = {
+        std::string(253, 'a') + "\n", std::string(254, 'b'), "\n", std::string(253, 'c') + "\r", "\n",
+        std::string("N\0L\n", 4),     "\n",                  "\n", "END\r",
+    };
     for (int shift = 0; shift < 300; ++shift) {
         SCOPED_TRACE(shift);
-        std::string bytes;
-        size_t target = 65536 - 300 + static_cast<size_t>(shift);
-        while (bytes.size() + 10 <= target)
-            bytes += " NOP ; x\r\n";
-        bytes += std::string(target - bytes.size(), 'y') + "\n";
-        bytes += tail;
-        std::vector<std::string> expected = unbuffered_pieces(bytes);
-        ASSERT_EQ(buffered_pieces(bytes), expected);
-        // The tail: a CR LF that is the 254th character, a full piece whose
-        // CR LF comes as a piece of its own, a full piece ending in a CR
-        // that no LF follows, a NUL, empty lines, and a CR at the end.
-        const std::vector<std::string> want = {
-            std::string(253, 'a') + "\n", std::string(254, 'b'), "\n", std::string(253, 'c') + "\r", "\n",
-            std::string("N\0L\n", 4),     "\n",                  "\n", "END\r",
-        };
-        ASSERT_GE(expected.size(), want.size());
-        std::vector<std::string> last(expected.end() - static_cast<long>(want.size()), expected.end());
-        EXPECT_EQ(last, want);
+        Filler f = filler_of(65536 - 300 + static_cast<size_t>(shift));
+        std::vector<std::string> expected;
+        for (const std::string& text : f.texts)
+            expected.push_back(text + "\n");
+        expected.insert(expected.end(), tail_pieces.begin(), tail_pieces.end());
+        ASSERT_EQ(buffered_pieces(f.bytes + tail), expected);
     }
 }
 
@@ -174,31 +179,20 @@ TEST(SourceReader, LineTextsEndAtTheLineEndOrANul)
 }
 
 // Around the point where the buffer is read again, the texts are those
-// of the pieces of the unbuffered reader.
+// of the lines.
 TEST(SourceReader, LineTextsAcrossTheRefill)
 {
     const std::string tail = std::string(253, 'a') + "\n" + std::string(252, 'b') + "\r\n" +
                              std::string(254, 'c') + "\n" + std::string("N\0L\r\n", 5) + "\n\r\nEND";
+    const std::vector<std::string> tail_texts = {
+        std::string(253, 'a'), std::string(252, 'b'), std::string(254, 'c'), "", "N", "", "", "END",
+    };
     for (int shift = 0; shift < 300; ++shift) {
         SCOPED_TRACE(shift);
-        std::string bytes;
-        size_t target = 65536 - 300 + static_cast<size_t>(shift);
-        while (bytes.size() + 10 <= target)
-            bytes += " NOP ; x\r\n";
-        bytes += std::string(target - bytes.size(), 'y') + "\n";
-        bytes += tail;
-        std::vector<std::string> expected;
-        for (std::string piece : unbuffered_pieces(bytes)) {
-            if (!piece.empty() && piece.back() == '\n')
-                piece.pop_back();
-            expected.push_back(piece.substr(0, std::strlen(piece.c_str())));
-        }
-        ASSERT_EQ(line_texts(bytes), expected);
-        const std::vector<std::string> want = {
-            std::string(253, 'a'), std::string(252, 'b'), std::string(254, 'c'), "", "N", "", "", "END",
-        };
-        std::vector<std::string> last(expected.end() - static_cast<long>(want.size()), expected.end());
-        EXPECT_EQ(last, want);
+        Filler f = filler_of(65536 - 300 + static_cast<size_t>(shift));
+        std::vector<std::string> expected = f.texts;
+        expected.insert(expected.end(), tail_texts.begin(), tail_texts.end());
+        ASSERT_EQ(line_texts(f.bytes + tail), expected);
     }
 }
 

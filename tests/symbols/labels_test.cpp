@@ -236,7 +236,7 @@ TEST(LabelHash, IsTheByteSumModuloTheBucketCount)
     hash_size = 64;
 }
 
-TEST_P(Labels, ChainsKeepDefinitionOrder)
+TEST_P(Labels, TablesKeepDefinitionOrder)
 {
     // insert_label does not look for a record of the same name; the first
     // one defined is the one that is found.
@@ -244,46 +244,39 @@ TEST_P(Labels, ChainsKeepDefinitionOrder)
     LabelRecord* second = insert_label(root_table, "DUP", 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    int32_t value = 0;
-    EXPECT_EQ(lookup_in_table(root_table, "DUP", value), first);
-    EXPECT_EQ(value, 1);
-    EXPECT_EQ(first->next, second);
-    EXPECT_EQ(second->next, nullptr);
+    EXPECT_EQ(lookup_in_table(root_table, "DUP", 3), first);
     EXPECT_EQ(second->child, nullptr);
 
-    // OR and RO share a bucket in both sizes, in the order they were defined.
-    LabelRecord* chain = bucket_head(root_table, label_hash("OR"));
-    while (chain != nullptr && std::strcmp(chain->name, "OR") != 0)
-        chain = chain->next;
-    ASSERT_NE(chain, nullptr);
-    ASSERT_NE(chain->next, nullptr);
-    EXPECT_STREQ(chain->next->name, "RO");
-
-    if (GetParam() != 1)
-        return;
-    // With one bucket the root table is one chain in definition order.
+    // Whatever the bucket count, a table lists its records as defined.
     const char* order[] = {"X", "BLK", "P", "ABCDEFGHIJKLMNOP", "OR", "RO", "DUP", "DUP"};
-    LabelRecord* p = bucket_head(root_table, 0);
+    LabelRecord* p = root_table->first;
     for (const char* name : order) {
         ASSERT_NE(p, nullptr);
         EXPECT_STREQ(p->name, name);
         p = p->next;
     }
     EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(root_table->last, second);
 }
 
-TEST_P(Labels, LookupInTableLeavesTheValueWhenAbsent)
+TEST_P(Labels, LookupInTableFindsExactNamesOnly)
 {
-    int32_t value = 0x1234;
-    EXPECT_EQ(lookup_in_table(root_table, "NOPE", value), nullptr);
-    EXPECT_EQ(value, 0x1234);
-    // An exact match only: neither a prefix nor a longer name.
-    EXPECT_EQ(lookup_in_table(root_table, "BL", value), nullptr);
-    EXPECT_EQ(lookup_in_table(root_table, "BLKX", value), nullptr);
-    EXPECT_EQ(value, 0x1234);
-    LabelRecord* r = lookup_in_table(root_table, "P", value);
+    EXPECT_EQ(lookup_in_table(root_table, "NOPE", 4), nullptr);
+    // Neither a prefix nor a longer name, nor a name of another table.
+    EXPECT_EQ(lookup_in_table(root_table, "BL", 2), nullptr);
+    EXPECT_EQ(lookup_in_table(root_table, "BLKX", 4), nullptr);
+    EXPECT_EQ(lookup_in_table(root_table, "Z", 1), nullptr);
+    // The length bounds the name: the first characters of a longer text.
+    LabelRecord* r = lookup_in_table(root_table, "PQ", 1);
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(value, 0x300);
+    EXPECT_EQ(r->value, 0x300);
+    // One name in three tables: each table finds its own.
+    ASSERT_NE(lookup_in_table(root_table, "X", 1), nullptr);
+    EXPECT_EQ(lookup_in_table(root_table, "X", 1)->value, 0x100);
+    ASSERT_NE(lookup_in_table(blk_table, "X", 1), nullptr);
+    EXPECT_EQ(lookup_in_table(blk_table, "X", 1)->value, 0x210);
+    ASSERT_NE(lookup_in_table(inner_table, "X", 1), nullptr);
+    EXPECT_EQ(lookup_in_table(inner_table, "X", 1)->value, 0x232);
 }
 
 TEST_P(Labels, DefineLabelGoesToTheCurrentBlockAndBecomesTheLineLabel)
@@ -295,11 +288,11 @@ TEST_P(Labels, DefineLabelGoesToTheCurrentBlockAndBecomesTheLineLabel)
     EXPECT_STREQ(cur_label->name, "NEW");
     EXPECT_EQ(cur_label->value, 0x240);
     EXPECT_EQ(cur_label->child, nullptr);
-    int32_t value = 0;
-    EXPECT_EQ(lookup_in_table(blk_table, "NEW", value), cur_label);
-    EXPECT_EQ(lookup_in_table(root_table, "NEW", value), nullptr);
+    EXPECT_EQ(lookup_in_table(blk_table, "NEW", 3), cur_label);
+    EXPECT_EQ(lookup_in_table(root_table, "NEW", 3), nullptr);
     local_level = 1;
 
+    int32_t value = 0;
     LabelTable* table = nullptr;
     EXPECT_EQ(find_label("NEW", value, table), ErrorCode::label_not_found);
     EXPECT_EQ(find_label("BLK!NEW", value, table), ErrorCode::none);
@@ -327,9 +320,8 @@ TEST_P(Labels, RootLabelIsBlockOneWithAnEmptyName)
     int32_t value = 0;
     LabelTable* table = nullptr;
     EXPECT_EQ(find_label("", value, table), ErrorCode::label_not_found);
-    for (int b = 0; b < hash_size; ++b)
-        for (LabelRecord* p = bucket_head(root_table, b); p != nullptr; p = p->next)
-            EXPECT_NE(p, root_label);
+    for (LabelRecord* p = root_table->first; p != nullptr; p = p->next)
+        EXPECT_NE(p, root_label);
 }
 
 INSTANTIATE_TEST_SUITE_P(BucketCounts, Labels, ::testing::Values(64, 1),
