@@ -75,10 +75,10 @@ TEST_F(Prebyte, SingleOperand)
 
 TEST_F(Prebyte, ModesOutsideTheTableAreRefused)
 {
-    for (auto [first, second] : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
+    for (auto modes : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
         auto_prebyte = 1;
         int result = 0;
-        Outcome out = capture([&] { result = select_prebyte(first, second); });
+        Outcome out = capture([&] { result = select_prebyte(modes.first, modes.second); });
         EXPECT_EQ(result, 1);
         EXPECT_EQ(out.bytes, "");
     }
