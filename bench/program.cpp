@@ -41,11 +41,13 @@ struct Rng {
     bool one_in(int n) { return below(n) == 0; }
 };
 
+// clang-format off
 const char* const words[] = {
     "load", "store", "counter", "pointer", "next", "byte", "word", "flag", "loop", "table",
     "scan", "key", "screen", "row", "column", "carry", "save", "restore", "buffer", "port",
     "ready", "wait", "check", "clear", "set", "shift", "digit", "glyph", "cursor", "timer",
 };
+// clang-format on
 constexpr int word_count = sizeof words / sizeof words[0];
 
 std::string format(const char* fmt, ...)
@@ -71,7 +73,7 @@ private:
     ProgramFacts facts_;
     long units_ = 1;
     int messages_ = 1;
-    std::vector<int> inner_of_;   // the number of inner labels of each subroutine
+    std::vector<int> inner_of_;  // the number of inner labels of each subroutine
 
     void emit(const std::string& text)
     {
@@ -391,9 +393,11 @@ void Generator::unit(long u, long lines, int inner_labels)
                 continue;
             }
         }
-        std::string text = i == delay_at            ? format("DELAY\t0%02XH", byte())
-                           : shape_.heavy ? heavy_statement(u, inner_labels)
-                                          : statement(u, inner_labels);
+        std::string text;
+        if (i == delay_at)
+            text = format("DELAY\t0%02XH", byte());
+        else
+            text = shape_.heavy ? heavy_statement(u, inner_labels) : statement(u, inner_labels);
         // Some sources are written in lower case; quoted text keeps its case.
         if (rng_.one_in(10) && text.find('\'') == std::string::npos)
             for (char& c : text)
