@@ -1,8 +1,9 @@
 // mirk_genprog: writes a generated source program to standard output.
-//   mirk_genprog [-f] [-e] [-l LABELS] [-s SEED] LINES
+//   mirk_genprog [-f] [-e] [-m] [-l LABELS] [-s SEED] LINES
 // -f puts every label at the outer level (no LOCAL blocks), -e adds an EQU
-// that needs an EQU pass, -l asks for about LABELS labels. A summary line
-// goes to standard error.
+// that needs an EQU pass, -m writes the heavy mix (more labels, qualified
+// references and operators per line, long comments, many macro calls), -l
+// asks for about LABELS labels. A summary line goes to standard error.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,7 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: mirk_genprog [-f] [-e] [-l LABELS] [-s SEED] LINES\n");
+    std::fprintf(stderr, "usage: mirk_genprog [-f] [-e] [-m] [-l LABELS] [-s SEED] LINES\n");
     std::exit(2);
 }
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
             shape.flat = true;
         else if (std::strcmp(a, "-e") == 0)
             shape.equ_pass = true;
+        else if (std::strcmp(a, "-m") == 0)
+            shape.heavy = true;
         else if (std::strcmp(a, "-l") == 0 && i + 1 < argc)
             shape.labels = number(argv[++i]);
         else if (std::strcmp(a, "-s") == 0 && i + 1 < argc)

@@ -18,6 +18,12 @@ constexpr long unit_lines_average = 24;
 constexpr long unit_lines_most = 40;
 constexpr int longest_statement = 6;
 static_assert(unit_lines_most * longest_statement + 8 < 255);
+// The heavy mix: its longest line is a macro call of two or three
+// instructions (nine bytes at most), so its subroutines are shorter.
+constexpr long heavy_unit_lines_average = 16;
+constexpr long heavy_unit_lines_most = 24;
+constexpr int heavy_longest_statement = 9;
+static_assert(heavy_unit_lines_most * heavy_longest_statement + 8 < 255);
 
 constexpr int constant_count = 24;
 
@@ -35,11 +41,13 @@ struct Rng {
     bool one_in(int n) { return below(n) == 0; }
 };
 
+// clang-format off
 const char* const words[] = {
     "load", "store", "counter", "pointer", "next", "byte", "word", "flag", "loop", "table",
     "scan", "key", "screen", "row", "column", "carry", "save", "restore", "buffer", "port",
     "ready", "wait", "check", "clear", "set", "shift", "digit", "glyph", "cursor", "timer",
 };
+// clang-format on
 constexpr int word_count = sizeof words / sizeof words[0];
 
 std::string format(const char* fmt, ...)
@@ -65,6 +73,7 @@ private:
     ProgramFacts facts_;
     long units_ = 1;
     int messages_ = 1;
+    std::vector<int> inner_of_;  // the number of inner labels of each subroutine
 
     void emit(const std::string& text)
     {
@@ -79,6 +88,15 @@ private:
     std::string inner_name(long u, int k) const { return shape_.flat ? format("U%ld_L%d", u, k) : format("L%d", k); }
     // Another subroutine's first inner label, from inside a subroutine.
     std::string far_inner(long u) const { return shape_.flat ? format("U%ld_L1", u) : format("!SUB%ld!L1", u); }
+
+    // Inner label k (from 1) of subroutine u, from inside another subroutine.
+    std::string far_label(long u, int k) const { return shape_.flat ? format("U%ld_L%d", u, k) : format("!SUB%ld!L%d", u, k); }
+    std::string any_far_label(long u)
+    {
+        long v = other_unit(u);
+        return far_label(v, 1 + rng_.below(inner_of_[static_cast<size_t>(v)]));
+    }
+    std::string constant() { return root(format("K%d", rng_.below(constant_count))); }
 
     long other_unit(long u) { return units_ <= 1 ? u : (u + 1 + rng_.below(static_cast<int>(units_ - 1))) % units_; }
     int byte() { return rng_.below(256); }
@@ -97,6 +115,7 @@ private:
     std::vector<std::string> footer(long lines);
     void unit(long u, long lines, int inner_labels);
     std::string statement(long u, int inner_labels);
+    std::string heavy_statement(long u, int inner_labels);
 };
 
 std::vector<std::string> Generator::header()
@@ -133,6 +152,28 @@ std::vector<std::string> Generator::header()
     h.push_back("\tPOPS\tX");
     h.push_back("\tPOPS\tA");
     h.push_back("\tENDM");
+    if (shape_.heavy) {
+        h.push_back("\tMACRO\tLDX, REG, VAL\t; load a register with a value");
+        h.push_back("\tMV\tREG,VAL");
+        h.push_back("\tENDM");
+        h.push_back("\tMACRO\tADDM, ADR, VAL\t; add a value to a cell of internal memory");
+        h.push_back("\tMV\tA,(ADR)\t; fetch the cell");
+        h.push_back("\tADD\tA,VAL");
+        h.push_back("\tMV\t(ADR),A\t; and put it back");
+        h.push_back("\tENDM");
+        h.push_back("\tMACRO\tCALLW, TGT, ARG");
+        h.push_back("\tMV\tBA,ARG\t; the argument goes in BA");
+        h.push_back("\tCALL\tTGT");
+        h.push_back("\tENDM");
+        h.push_back("\tMACRO\tTESTJ, VAL, TGT");
+        h.push_back("\tCMP\tA,VAL");
+        h.push_back("\tJRZ\tTGT\t; taken when equal");
+        h.push_back("\tENDM");
+        h.push_back("\tMACRO\tSTORE2, ADR, VLO, VHI");
+        h.push_back("\tMV\t(ADR),VLO");
+        h.push_back("\tMV\t(ADR+1),VHI");
+        h.push_back("\tENDM");
+    }
     h.push_back("");
     h.push_back("\tORG\t1000H");
     h.push_back("START:\tMV\tS,STACKTOP");
@@ -261,13 +302,52 @@ std::string Generator::statement(long u, int inner_labels)
     }
 }
 
+// A statement of the heavy mix: several qualified label references and
+// operators, or a macro call with arguments; a fifth of them is one of
+// the plain mix. Every value stays inside the field that takes it.
+std::string Generator::heavy_statement(long u, int inner_labels)
+{
+    auto near = [&] { return inner_name(u, 1 + rng_.below(inner_labels)); };
+    // An internal-memory address: a constant (at most 60h) plus up to 15.
+    auto cell = [&] { return format("%s+%d", constant().c_str(), rng_.below(16)); };
+    switch (rng_.below(30)) {
+    case 0: return format("MV\tX,%s+%s*%d-%d", any_far_label(u).c_str(), constant().c_str(), 1 + rng_.below(8), rng_.below(16));
+    case 1: return format("MV\tY,%s+(%s+%s)*%d", any_far_label(u).c_str(), constant().c_str(), constant().c_str(), 1 + rng_.below(4));
+    case 2: return format("MV\tA,0FFH&(%s*%d+%s-%d)", constant().c_str(), 1 + rng_.below(4), constant().c_str(), rng_.below(16));
+    case 3: return format("ADD\tA,%s%%%d+%d|%d", constant().c_str(), 3 + rng_.below(5), rng_.below(4), rng_.below(16));
+    case 4: return format("CMP\tA,0FFH&%s/%d", any_far_label(u).c_str(), 1 << rng_.below(9));
+    case 5: return format("MV\tBA,0FFFFH&(%s-%s+%d)", any_far_label(u).c_str(), any_far_label(u).c_str(), rng_.below(256));
+    case 6: return format("MVW\t(%s),0FFFFH&%s*%d", cell().c_str(), any_far_label(u).c_str(), 1 + rng_.below(4));
+    case 7: return format("MV\tA,(%s)", cell().c_str());
+    case 8: return format("JP\t%s", any_far_label(u).c_str());
+    case 9: return format("JRNZ\t%s", near().c_str());
+    case 10: return format("CALL\t%s", root(unit_name(other_unit(u))).c_str());
+    case 11: return format("DW\t%s+%d,%s*%d+%s", any_far_label(u).c_str(), rng_.below(16), constant().c_str(), 1 + rng_.below(8), constant().c_str());
+    case 12: return format("DP\t%s,%s+%s*%d", any_far_label(u).c_str(), any_far_label(u).c_str(), constant().c_str(), 1 + rng_.below(4));
+    case 13:
+    case 14: return format("LDX\t%s, %s+%s*%d", rng_.one_in(2) ? "X" : "Y", any_far_label(u).c_str(), constant().c_str(), 1 + rng_.below(4));
+    case 15:
+    case 16: return format("ADDM\t%s, %s%%%d", cell().c_str(), constant().c_str(), 3 + rng_.below(5));
+    case 17: return format("CALLW\t%s, 0FFFFH&%s*16+%d", root(unit_name(other_unit(u))).c_str(), constant().c_str(), rng_.below(16));
+    case 18:
+    case 19: return format("TESTJ\t%s-%d, %s", constant().c_str(), rng_.below(16), near().c_str());
+    case 20: {
+        std::string target = any_far_label(u);
+        return format("STORE2\t%s, 0FFH&%s, %s/256&0FFH", cell().c_str(), target.c_str(), target.c_str());
+    }
+    case 21: return format("SETW\t%s, 0FFFFH&%s", cell().c_str(), any_far_label(u).c_str());
+    case 22: return rng_.one_in(2) ? "SAVE" : "RESTORE";
+    case 23: return format("MV\tX,%s", far_label(u, 1 + rng_.below(inner_labels)).c_str());
+    default: return statement(u, inner_labels);
+    }
+}
+
 // One subroutine of the given number of lines, with inner_labels labels
 // of its own and one DELAY call (whose block adds two more labels).
 void Generator::unit(long u, long lines, int inner_labels)
 {
     long fixed = shape_.flat ? 4 : 6;
     long body = std::max(lines - fixed, 2L);
-    inner_labels = static_cast<int>(std::clamp<long>(inner_labels, 1, body - 1));
 
     // Label positions: L1 first, then spread at random over the body.
     std::vector<char> labelled(static_cast<size_t>(body), 0);
@@ -305,18 +385,27 @@ void Generator::unit(long u, long lines, int inner_labels)
                 emit("");
                 continue;
             }
-            if (rng_.one_in(16)) {
-                emit(rng_.one_in(2) ? "; " + comment_words(4) : "\t; " + comment_words(3));
+            if (rng_.one_in(shape_.heavy ? 8 : 16)) {
+                if (shape_.heavy)
+                    emit("; " + comment_words(10 + rng_.below(8)));
+                else
+                    emit(rng_.one_in(2) ? "; " + comment_words(4) : "\t; " + comment_words(3));
                 continue;
             }
         }
-        std::string text = i == delay_at ? format("DELAY\t0%02XH", byte()) : statement(u, inner_labels);
+        std::string text;
+        if (i == delay_at)
+            text = format("DELAY\t0%02XH", byte());
+        else
+            text = shape_.heavy ? heavy_statement(u, inner_labels) : statement(u, inner_labels);
         // Some sources are written in lower case; quoted text keeps its case.
         if (rng_.one_in(10) && text.find('\'') == std::string::npos)
             for (char& c : text)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         std::string line = label + "\t" + text;
-        if (rng_.one_in(3))
+        if (shape_.heavy && rng_.one_in(2))
+            line += "\t; " + comment_words(8 + rng_.below(7));
+        else if (rng_.one_in(3))
             line += "\t; " + comment_words(1 + rng_.below(3));
         emit(line);
     }
@@ -336,9 +425,11 @@ ProgramFacts Generator::run()
     long body = shape_.lines - static_cast<long>(head.size()) - footer_lines - tail_lines;
     long fixed = shape_.flat ? 4 : 6;
     body = std::max(body, fixed + 4);
-    units_ = std::max(1L, (body + unit_lines_average - 1) / unit_lines_average);
-    // So no subroutine is longer than unit_lines_most lines.
+    long average = shape_.heavy ? heavy_unit_lines_average : unit_lines_average;
+    units_ = std::max(1L, (body + average - 1) / average);
+    // So no subroutine is longer than the most lines of its mix.
     static_assert(unit_lines_average + 1 <= unit_lines_most);
+    static_assert(heavy_unit_lines_average + 1 <= heavy_unit_lines_most);
     facts_.units = units_;
 
     std::vector<std::string> data = footer(footer_lines);
@@ -351,14 +442,19 @@ ProgramFacts Generator::run()
     if (shape_.labels > 0)
         inner_total = std::max(units_, shape_.labels - facts_.labels - 3 * units_);
 
-    for (const std::string& text : head)
-        emit(text);
+    // Inner labels of each subroutine, known before any is written: the
+    // heavy mix refers to the inner labels of other subroutines.
+    long lines_per_label = shape_.heavy ? 3 : 6;
     for (long u = 0; u < units_; ++u) {
         long lines = body * (u + 1) / units_ - body * u / units_;
-        int inner = inner_total >= 0 ? static_cast<int>(inner_total * (u + 1) / units_ - inner_total * u / units_)
-                                     : static_cast<int>(1 + (lines - fixed) / 6);
-        unit(u, lines, inner);
+        long inner = inner_total >= 0 ? inner_total * (u + 1) / units_ - inner_total * u / units_ : 1 + (lines - fixed) / lines_per_label;
+        inner_of_.push_back(static_cast<int>(std::clamp<long>(inner, 1, std::max(lines - fixed, 2L) - 1)));
     }
+
+    for (const std::string& text : head)
+        emit(text);
+    for (long u = 0; u < units_; ++u)
+        unit(u, body * (u + 1) / units_ - body * u / units_, inner_of_[static_cast<size_t>(u)]);
     for (const std::string& text : data)
         emit(text);
     emit("PROG_END:");

@@ -2,6 +2,10 @@
 // the assembler: subroutines with local labels, forward and backward
 // references, calls, jumps and relative branches, internal and external
 // operands, macro calls, EQU constants, comments and a data section.
+// The heavy mix writes the same kind of program with more of what costs
+// the assembler most per line: more labels, several qualified label
+// references per statement, expressions with several operators, long
+// comments, and macros with parameters called on many lines.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +16,7 @@ struct ProgramShape {
     long labels = 0;        // labels to define; 0 lets the program choose
     bool flat = false;      // no LOCAL blocks: every label in the root table
     bool equ_pass = false;  // one EQU needs a later label: adds an EQU pass
+    bool heavy = false;     // the heavy mix
     uint64_t seed = 1;
 };
 

@@ -2,6 +2,9 @@
 // temporary folder, runs mirk there and compares what it printed and wrote
 // with the hand-written expectations under expect/.
 //
+// A mismatch prints both texts in full (hex dumps for binary files) and,
+// for the first text file that differs, a line diff with line numbers.
+//
 // A case folder holds:
 //   args            line 1: the arguments, split at blanks ("..." quotes one);
 //                   further lines: "exit N" (expected status, default 0),
@@ -19,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +95,117 @@ std::string visible(const std::string& text)
     return out;
 }
 
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One line of a line diff: ' ' both, '-' expected only, '+' actual only,
+// with its line numbers (from 1; 0 where the line is not in that side).
+struct DiffLine {
+    char kind;
+    size_t expected_line;
+    size_t actual_line;
+};
+
+// The lines of both texts as a shortest edit script: the common head and
+// tail, and between them a longest common subsequence (or, when both
+// middles are long, all of one side replaced by the other).
+std::vector<DiffLine> diff_lines(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    size_t head = 0;
+    while (head < a.size() && head < b.size() && a[head] == b[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+        ++tail;
+    size_t n = a.size() - head - tail, m = b.size() - head - tail;
+
+    std::vector<DiffLine> script;
+    for (size_t i = 0; i < head; ++i)
+        script.push_back({' ', i + 1, i + 1});
+    if (n * m <= 4'000'000) {
+        // common[i][j]: longest common subsequence of the middles from a line i and b line j on.
+        std::vector<std::vector<uint32_t>> common(n + 1, std::vector<uint32_t>(m + 1, 0));
+        for (size_t i = n; i-- > 0;)
+            for (size_t j = m; j-- > 0;)
+                common[i][j] = a[head + i] == b[head + j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+        size_t i = 0, j = 0;
+        while (i < n || j < m) {
+            if (i < n && j < m && a[head + i] == b[head + j]) {
+                script.push_back({' ', head + i + 1, head + j + 1});
+                ++i;
+                ++j;
+            } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+                script.push_back({'-', head + i + 1, 0});
+                ++i;
+            } else {
+                script.push_back({'+', 0, head + j + 1});
+                ++j;
+            }
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            script.push_back({'-', head + i + 1, 0});
+        for (size_t j = 0; j < m; ++j)
+            script.push_back({'+', 0, head + j + 1});
+    }
+    for (size_t k = 0; k < tail; ++k)
+        script.push_back({' ', a.size() - tail + k + 1, b.size() - tail + k + 1});
+    return script;
+}
+
+// Prints the line diff of two texts in the manner of a unified diff: each
+// changed line with three lines of context, every line with its numbers in
+// the expected and the actual text, control characters escaped.
+void print_line_diff(const std::string& what, const std::string& expected, const std::string& actual)
+{
+    constexpr size_t context = 3;
+    constexpr size_t most_lines_printed = 200;
+    std::vector<std::string> a = split_lines(expected), b = split_lines(actual);
+    std::vector<DiffLine> script = diff_lines(a, b);
+    std::vector<bool> shown(script.size(), false);
+    for (size_t k = 0; k < script.size(); ++k)
+        if (script[k].kind != ' ')
+            for (size_t c = k >= context ? k - context : 0; c < script.size() && c <= k + context; ++c)
+                shown[c] = true;
+
+    std::cerr << "--- line diff of " << what << " (-: expected only, +: actual only)\n";
+    size_t printed = 0;
+    for (size_t k = 0; k < script.size(); ++k) {
+        if (!shown[k])
+            continue;
+        if (k > 0 && !shown[k - 1])
+            std::cerr << "@@\n";
+        if (++printed > most_lines_printed) {
+            std::cerr << "... (diff cut after " << most_lines_printed << " lines)\n";
+            break;
+        }
+        const DiffLine& d = script[k];
+        const std::string& text = d.kind == '+' ? b[d.actual_line - 1] : a[d.expected_line - 1];
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "%c %5s %5s | ", d.kind,
+                      d.expected_line ? std::to_string(d.expected_line).c_str() : "",
+                      d.actual_line ? std::to_string(d.actual_line).c_str() : "");
+        std::cerr << numbers << visible(text) << "\n";
+    }
+    bool a_ends = expected.empty() || expected.back() == '\n', b_ends = actual.empty() || actual.back() == '\n';
+    if (a_ends != b_ends)
+        std::cerr << (a_ends ? "the actual text" : "the expected text") << " has no newline at its end\n";
+}
+
+// Whether a line diff has been printed: only the first text that differs gets one.
+bool line_diff_printed = false;
+
 bool compare(const std::string& what, const std::string& expected, const std::string& actual, bool binary)
 {
     if (expected == actual)
@@ -100,6 +216,10 @@ bool compare(const std::string& what, const std::string& expected, const std::st
     std::cerr << "MISMATCH in " << what << " at byte " << at << "\n";
     std::cerr << "--- expected (" << expected.size() << " bytes)\n" << (binary ? hex_dump(expected) : visible(expected));
     std::cerr << "\n--- actual (" << actual.size() << " bytes)\n" << (binary ? hex_dump(actual) : visible(actual)) << "\n";
+    if (!binary && !line_diff_printed) {
+        print_line_diff(what, expected, actual);
+        line_diff_printed = true;
+    }
     return false;
 }
 

@@ -67,10 +67,10 @@ TEST_F(Prebyte, SingleOperand)
 
 TEST_F(Prebyte, ModesOutsideTheTableAreRefused)
 {
-    for (auto [first, second] : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
+    for (auto modes : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
         auto_prebyte = 1;
         uint8_t byte = 0xAA;
-        EXPECT_EQ(select_prebyte(static_cast<uint8_t>(first), static_cast<uint8_t>(second), byte), 1);
+        EXPECT_EQ(select_prebyte(static_cast<uint8_t>(modes.first), static_cast<uint8_t>(modes.second), byte), 1);
         EXPECT_EQ(byte, 0);
     }
 }
