@@ -52,7 +52,9 @@ std::vector<std::string> define_root_labels(int count)
 {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
-        names.push_back((i % 3 == 0 ? "SUB" : i % 3 == 1 ? "U" : "MSG") + std::to_string(i) + (i % 3 == 1 ? "_L1" : ""));
+        names.push_back((i % 3 == 0 ? "SUB" : i % 3 == 1 ? "U"
+                                                         : "MSG") +
+                        std::to_string(i) + (i % 3 == 1 ? "_L1" : ""));
         define_label(names.back().c_str(), i);
     }
     return names;

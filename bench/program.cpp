@@ -420,7 +420,7 @@ void Generator::unit(long u, long lines, int inner_labels)
 ProgramFacts Generator::run()
 {
     std::vector<std::string> head = header();
-    long tail_lines = 2;   // PROG_END and END
+    long tail_lines = 2;  // PROG_END and END
     long footer_lines = std::max(12L, shape_.lines / 12);
     long body = shape_.lines - static_cast<long>(head.size()) - footer_lines - tail_lines;
     long fixed = shape_.flat ? 4 : 6;
@@ -434,7 +434,7 @@ ProgramFacts Generator::run()
 
     std::vector<std::string> data = footer(footer_lines);
     long footer_labels = facts_.labels - (constant_count + 4 + (shape_.equ_pass ? 1 : 0));
-    facts_.labels += 1;   // PROG_END
+    facts_.labels += 1;  // PROG_END
 
     // Inner labels per subroutine: a chosen total spread evenly, or one for
     // every six lines.

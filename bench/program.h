@@ -21,10 +21,10 @@ struct ProgramShape {
 };
 
 struct ProgramFacts {
-    long lines = 0;         // lines written
-    long labels = 0;        // labels the program defines, generated block names included
-    long root_labels = 0;   // of these, the labels in the root table
-    long units = 0;         // subroutines
+    long lines = 0;        // lines written
+    long labels = 0;       // labels the program defines, generated block names included
+    long root_labels = 0;  // of these, the labels in the root table
+    long units = 0;        // subroutines
 };
 
 // Appends the program to out; the same shape always gives the same text.

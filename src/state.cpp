@@ -195,7 +195,7 @@ void reset_listing_state()
 }
 
 uint8_t object_header[16] = {0xFF, 0x00, 0x06, 0x01, 0x10, 0, 0, 0,
-                             0,    0,    0,    0xFF, 0xFF, 0xFF, 0x00, 0x0F};
+                             0, 0, 0, 0xFF, 0xFF, 0xFF, 0x00, 0x0F};
 int obj_bytes_on_line;
 uint8_t obj_line_sum;
 

@@ -13,14 +13,14 @@
 
 // ---------------------------------------------------------------- limits
 
-constexpr int max_line_length = 254;      // characters of one source line
-constexpr int line_buffer_size = 256;     // line, end marker, terminator
-constexpr char end_marker = 0x1A;         // appended to every line; scanners stop at it
+constexpr int max_line_length = 254;   // characters of one source line
+constexpr int line_buffer_size = 256;  // line, end marker, terminator
+constexpr char end_marker = 0x1A;      // appended to every line; scanners stop at it
 constexpr int max_label_length = 16;
 constexpr int max_block_levels = 16;
 constexpr int max_pre_push = 16;
 constexpr int max_include_args = 10;
-constexpr int32_t undefined_value = -1;   // an EQU label not yet resolved
+constexpr int32_t undefined_value = -1;  // an EQU label not yet resolved
 
 // ---------------------------------------------------------------- error codes
 
@@ -54,17 +54,17 @@ enum class ErrorCode : uint16_t {
     too_complex = 25,
     location_wandered = 26,
     equ_undefinable = 27,
-    org_already_set = 28,          // warning
-    pre_while_auto = 29,           // warning
+    org_already_set = 28,  // warning
+    pre_while_auto = 29,   // warning
     too_many_arguments = 30,
     bad_argument_number = 31,
-    no_effective_code = 32,        // warning
-    local_endl_mismatch = 33,      // warning
-    include_arg_undefined = 34,    // warning
+    no_effective_code = 32,      // warning
+    local_endl_mismatch = 33,    // warning
+    include_arg_undefined = 34,  // warning
     pre_push_too_deep = 35,
     pre_pop_without_push = 36,
     pre_push_not_closed = 37,
-    pre_push_pop_mismatch = 38,    // warning
+    pre_push_pop_mismatch = 38,  // warning
     macro_name = 39,
     duplicate_macro = 40,
     macro_too_long = 41,
@@ -80,11 +80,11 @@ struct LabelTable;
 
 // One label. Allocated to the length of its name, never freed.
 struct LabelRecord {
-    LabelTable* child;       // the table of the LOCAL block it opened, or none
-    LabelRecord* next;       // next record of the same table
+    LabelTable* child;  // the table of the LOCAL block it opened, or none
+    LabelRecord* next;  // next record of the same table
     int32_t value;
     uint8_t name_length;
-    char name[1];            // name_length characters and a terminator
+    char name[1];  // name_length characters and a terminator
 };
 
 // The labels of one level, in the order of definition (the symbol list
@@ -92,34 +92,34 @@ struct LabelRecord {
 struct LabelTable {
     LabelRecord* first;
     LabelRecord* last;
-    uint32_t id;               // tells the table's names apart in the index
+    uint32_t id;  // tells the table's names apart in the index
 };
 
 // One slot of the label index: a record, the name_hash of its name and
 // the id of its table, so that a probe compares both before it reads the
 // record.
 struct LabelSlot {
-    LabelRecord* record;       // none for an empty slot
+    LabelRecord* record;  // none for an empty slot
     uint32_t hash;
     uint32_t table_id;
 };
 
 // One open source file: the main file or an INCLUDE file.
 struct SourceFile {
-    char* name;                    // as used to open it, whole
-    long line_count;               // lines read from this file so far
+    char* name;       // as used to open it, whole
+    long line_count;  // lines read from this file so far
     FILE* file;
-    SourceFile* parent;            // the file whose INCLUDE opened this one
+    SourceFile* parent;  // the file whose INCLUDE opened this one
     int32_t args[max_include_args];
-    uint8_t next_arg;              // 1 + number of arguments stored
+    uint8_t next_arg;  // 1 + number of arguments stored
     int saved_local_level;
     int saved_pre_push_depth;
-    dev_t dev;                     // identity of the open file, to refuse
-    ino_t ino;                     // an INCLUDE of a file already open
-    char* buffer;                  // bytes read ahead from file, none before the first line
-    size_t buffer_start;           // the bytes not yet taken are buffer[start..end)
+    dev_t dev;            // identity of the open file, to refuse
+    ino_t ino;            // an INCLUDE of a file already open
+    char* buffer;         // bytes read ahead from file, none before the first line
+    size_t buffer_start;  // the bytes not yet taken are buffer[start..end)
     size_t buffer_end;
-    bool buffer_at_end;            // file has no more bytes to give
+    bool buffer_at_end;  // file has no more bytes to give
 };
 
 constexpr int max_macro_params = 16;
@@ -163,11 +163,14 @@ void reset_options();
 // The passes over the source, in the order they run: the label pass
 // defines the labels, each EQU pass fills in the EQU values that the one
 // before could not, the code pass emits the code; done once it has ended.
-enum class Pass : uint8_t { done = 0, labels = 1, equ = 2, code = 3 };
+enum class Pass : uint8_t { done = 0,
+                            labels = 1,
+                            equ = 2,
+                            code = 3 };
 
 extern Pass pass;
 extern char line[line_buffer_size];
-extern int col;                           // 1-based cursor into line
+extern int col;  // 1-based cursor into line
 extern ErrorCode line_err;
 extern int label_on_line;
 extern int label_def_lookup;
@@ -205,21 +208,21 @@ struct KeywordSlot {
 };
 constexpr unsigned keyword_index_size = 256;
 extern KeywordSlot keyword_index[keyword_index_size];
-void reset_keyword_state();   // empties the index; register_keywords fills it
+void reset_keyword_state();  // empties the index; register_keywords fills it
 
 // ---------------------------------------------------------------- labels (symbols)
 
 extern LabelRecord* root_label;
-extern LabelRecord* block_stack[max_block_levels + 1];   // entries 1..16
+extern LabelRecord* block_stack[max_block_levels + 1];  // entries 1..16
 extern int local_level;
 extern int scope_on;
-extern uint32_t label_table_count;        // tables made so far, each one's id
-extern LabelSlot* label_index;            // none before the first label
-extern uint32_t label_index_mask;         // slots - 1
-extern uint32_t label_index_count;        // slots in use
-extern char* label_arena_next;            // the room left in the chunk that
-extern size_t label_arena_left;           // tables and records are cut from
-void reset_label_state();   // forgets every table (tests); the driver builds the root
+extern uint32_t label_table_count;  // tables made so far, each one's id
+extern LabelSlot* label_index;      // none before the first label
+extern uint32_t label_index_mask;   // slots - 1
+extern uint32_t label_index_count;  // slots in use
+extern char* label_arena_next;      // the room left in the chunk that
+extern size_t label_arena_left;     // tables and records are cut from
+void reset_label_state();           // forgets every table (tests); the driver builds the root
 // Each pass starts outside every LOCAL block, with SCOPE off.
 void start_pass_labels();
 
@@ -245,7 +248,7 @@ void reset_encode_state();
 
 // ---------------------------------------------------------------- directives
 
-extern uint8_t pre_push_stack[max_pre_push + 1];          // entries 1..16
+extern uint8_t pre_push_stack[max_pre_push + 1];  // entries 1..16
 extern int pre_push_depth;
 extern unsigned local_auto_counter;
 extern SourceFile* new_file;
@@ -268,7 +271,7 @@ extern MacroRecord* macro_list;
 extern MacroRecord* cur_macro;
 extern int macro_expanding;
 extern int macro_line_index;
-extern char* macro_args[max_macro_args];   // each kept whole, however long
+extern char* macro_args[max_macro_args];           // each kept whole, however long
 extern size_t macro_arg_length[max_macro_args];    // the length of each text
 extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
 extern int macro_arg_count;
@@ -290,14 +293,14 @@ extern int list_comment_mode;
 // line holds goes on in continuation lines, each headed by the address of
 // its first byte.
 struct ListingColumns {
-    int address_digits;          // hexadecimal digits of the address
-    int bytes_start;             // where the first code byte stands: after the address and a blank
-    int byte_width;              // each code byte: two digits and a blank
+    int address_digits;  // hexadecimal digits of the address
+    int bytes_start;     // where the first code byte stands: after the address and a blank
+    int byte_width;      // each code byte: two digits and a blank
     int bytes_per_line;
-    int source_start;            // where the tab before the source text stands
+    int source_start;  // where the tab before the source text stands
     char source_tab;
-    char comment_mark[3];        // before the source text of a line shown as a comment
-    bool continuation_source;    // whether continuation lines show the source text again
+    char comment_mark[3];      // before the source text of a line shown as a comment
+    bool continuation_source;  // whether continuation lines show the source text again
 };
 constexpr ListingColumns listing_columns = {
     .address_digits = 6,

@@ -10,12 +10,12 @@ constexpr int16_t no_form = -1;
 // The bytes after the opcode.
 enum class Tail : uint8_t {
     none,
-    second_byte,            // i0 or n of the second operand
-    first_byte,             // m or n of the first operand
-    first_then_second,      // m, then i0 or n
-    address_then_second,    // l m h of the first operand, then i0
-    register_pair,          // r × 16 + r'
-    second_then_first,      // r', then m
+    second_byte,          // i0 or n of the second operand
+    first_byte,           // m or n of the first operand
+    first_then_second,    // m, then i0 or n
+    address_then_second,  // l m h of the first operand, then i0
+    register_pair,        // r × 16 + r'
+    second_then_first,    // r', then m
 };
 
 // One form: the shapes of its two operands (an operand fits when it has
@@ -35,12 +35,25 @@ using P = PrebyteArgs;
 using T = Tail;
 
 enum FormColumn {
-    f1_a_n, f2_m_n, f3_lmn_n, f4_n_a, f5_a_n, f6_m_n, f7_byte, f7_word, f7_wide, f8_r_r, f9_a_b, f10_r_r, f11_m_r,
+    f1_a_n,
+    f2_m_n,
+    f3_lmn_n,
+    f4_n_a,
+    f5_a_n,
+    f6_m_n,
+    f7_byte,
+    f7_word,
+    f7_wide,
+    f8_r_r,
+    f9_a_b,
+    f10_r_r,
+    f11_m_r,
     form_columns
 };
 
 constexpr AluForm alu_forms[] = {
     //                     first    second  prebyte    tail
+    // clang-format off
     /*  1 A,n          */ {only_a,  value,  P::none,   T::second_byte},
     /*  2 (m),n        */ {iram,    value,  P::first,  T::first_then_second},
     /*  3 [lmn],n      */ {address, value,  P::none,   T::address_then_second},
@@ -54,6 +67,7 @@ constexpr AluForm alu_forms[] = {
     /*  9 A,B          */ {only_a,  only_b, P::none,   T::none},
     /* 10 r,r'         */ {a_to_s,  a_to_s, P::none,   T::register_pair},
     /* 11 (m),r'       */ {iram,    a_to_s, P::first,  T::second_then_first},
+    // clang-format on
 };
 static_assert(sizeof alu_forms / sizeof alu_forms[0] == form_columns);
 
@@ -71,6 +85,7 @@ using G = AluGroup;
 
 constexpr AluMnemonic alu_mnemonics[] = {
     //          group             base   1     2     3     4     5     6     7/8   7/16  7/20  8     9     10    11
+    // clang-format off
     /* ADD  */ {G::add_sub,       0x40, {0x40, 0x41, no,   0x43, 0x42, no,   0x46, 0x44, 0x45, no,   no,   no,   no}},
     /* SUB  */ {G::add_sub,       0x48, {0x48, 0x49, no,   0x4B, 0x4A, no,   0x4E, 0x4C, 0x4D, no,   no,   no,   no}},
     /* ADC  */ {G::add_sub,       0x50, {0x50, 0x51, no,   0x53, 0x52, no,   no,   no,   no,   no,   no,   no,   no}},
@@ -97,6 +112,7 @@ constexpr AluMnemonic alu_mnemonics[] = {
     /* SUBW */ {G::add_sub_word,  0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4C, no,   no,   no}},
     /* ADDP */ {G::add_sub_wide,  0x40, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x45, no,   no,   no}},
     /* SUBP */ {G::add_sub_wide,  0x48, {no,   no,   no,   no,   no,   no,   no,   no,   no,   0x4D, no,   no,   no}},
+    // clang-format on
 };
 constexpr int mnemonic_count = sizeof alu_mnemonics / sizeof alu_mnemonics[0];
 static_assert(mnemonic_count == 26);
@@ -104,7 +120,7 @@ static_assert(mnemonic_count == 26);
 // The rows of a group stand together, in group order, and no two rows
 // share a group and a base: a mnemonic is looked for among the rows of
 // its group alone.
-constexpr int group_limit = static_cast<int>(AluGroup::add_sub_wide) + 1;   // groups 1 to 12
+constexpr int group_limit = static_cast<int>(AluGroup::add_sub_wide) + 1;  // groups 1 to 12
 constexpr int number(AluGroup g) { return static_cast<int>(g); }
 constexpr bool rows_grouped()
 {

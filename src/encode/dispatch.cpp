@@ -33,6 +33,7 @@ using C = InstructionClass;
 
 constexpr DispatchRow dispatch_table[] = {
     //                  id            cls              base     single     action
+    // clang-format off
     /*  0 MV        */ {kw_mv,         C::mv,           no_base, no_single, nullptr},
     /*  1 MVW       */ {kw_mvw,        C::mvw,          no_base, no_single, nullptr},
     /*  2 MVP       */ {kw_mvp,        C::mvp,          no_base, no_single, nullptr},
@@ -122,6 +123,7 @@ constexpr DispatchRow dispatch_table[] = {
     /* 86 SCOPE_OFF */ {kw_scope_off, C::no_operand,   no_base, no_single, do_scope_off},
     /* 87 MACRO     */ {kw_macro,     C::action_only,  no_base, no_single, define_macro},
     /* 88 ENDM      */ {kw_endm,      C::action_only,  no_base, no_single, endm_outside_macro},
+    // clang-format on
 };
 static_assert(sizeof dispatch_table / sizeof dispatch_table[0] == keyword_count);
 
@@ -178,7 +180,11 @@ void run_class(InstructionClass cls)
     using A = AluGroup;
     using O = OneOperandGroup;
     switch (cls) {
-    case C::mv: case C::mvw: case C::mvp: case C::mvl: case C::mvld:
+    case C::mv:
+    case C::mvw:
+    case C::mvp:
+    case C::mvl:
+    case C::mvld:
         line_err = encode_mv(cls, col);
         break;
     case C::ex: line_err = encode_alu(A::exchange, 0xC0, col); break;

@@ -15,6 +15,7 @@
 // follows the operation, or nothing more. The numbers are those of the
 // documented dispatch table.
 enum class InstructionClass : uint8_t {
+    // clang-format off
     mv = 0, mvw = 1, mvp = 2, mvl = 3, mvld = 7,
     ex = 8, exw = 9, exp = 10, exl = 11,
     add_sub = 16,         // ADD, SUB, ADC, SBC
@@ -36,34 +37,37 @@ enum class InstructionClass : uint8_t {
     add_sub_byte = 70,    // ADDB, SUBB
     add_sub_word = 71,    // ADDW, SUBW
     add_sub_wide = 72,    // ADDP, SUBP
+    // clang-format on
     not_a_keyword = 255,
 };
 
 // The operand forms that the two-operand encoder accepts for a mnemonic.
 enum class AluGroup : uint8_t {
-    add_sub = 1,          // ADD, SUB, ADC, SBC
-    logic = 2,            // AND, OR, XOR
-    compare = 3,          // CMP, TEST
-    multi_byte = 4,       // ADCL, SBCL, DADL, DSBL
-    exchange_wide = 5,    // EXW, EXP, EXL
-    exchange = 6,         // EX
+    add_sub = 1,        // ADD, SUB, ADC, SBC
+    logic = 2,          // AND, OR, XOR
+    compare = 3,        // CMP, TEST
+    multi_byte = 4,     // ADCL, SBCL, DADL, DSBL
+    exchange_wide = 5,  // EXW, EXP, EXL
+    exchange = 6,       // EX
     pmdf = 7,
     cmpw = 8,
     cmpp = 9,
-    add_sub_byte = 10,    // ADDB, SUBB
-    add_sub_word = 11,    // ADDW, SUBW
-    add_sub_wide = 12,    // ADDP, SUBP
+    add_sub_byte = 10,  // ADDB, SUBB
+    add_sub_word = 11,  // ADDW, SUBW
+    add_sub_wide = 12,  // ADDP, SUBP
 };
 
 // The operand forms that the single-operand encoder accepts for a mnemonic.
 enum class OneOperandGroup : uint8_t {
     swap = 1,
     inc_dec = 2,
+    // clang-format off
     rotate_shift = 3,     // ROR, ROL, SHR, SHL
     digit_shift = 4,      // DSRL, DSLL
     jp = 5, jpf = 6, jpz = 7, jpnz = 8, jpc = 9, jpnc = 10, call = 11, callf = 12,
     pushs = 13, pushu = 14, pops = 15, popu = 16,
     jr_condition = 17,    // JRZ, JRNZ, JRC, JRNC
+    // clang-format on
     jr = 18,
 };
 
@@ -134,23 +138,23 @@ int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte);
 // fits: register X is a register, one of A..S, of A..U and of A..Y.
 namespace shape {
 constexpr uint32_t value = 1 << 0;
-constexpr uint32_t reg = 1 << 1;         // any register name
-constexpr uint32_t only_a = 1 << 2;       // A
-constexpr uint32_t only_b = 1 << 3;       // B
-constexpr uint32_t only_f = 1 << 4;       // F
-constexpr uint32_t only_imr = 1 << 5;     // IMR
+constexpr uint32_t reg = 1 << 1;        // any register name
+constexpr uint32_t only_a = 1 << 2;     // A
+constexpr uint32_t only_b = 1 << 3;     // B
+constexpr uint32_t only_f = 1 << 4;     // F
+constexpr uint32_t only_imr = 1 << 5;   // IMR
 constexpr uint32_t a_to_s = 1 << 6;     // A, IL, BA, I, X, Y, U, S (codes 0 to 7)
 constexpr uint32_t a_to_u = 1 << 7;     // codes 0 to 6
 constexpr uint32_t a_to_y = 1 << 8;     // codes 0 to 5
-constexpr uint32_t a_il = 1 << 9;    // A, IL: the 8-bit registers
-constexpr uint32_t ba_i = 1 << 10;   // BA, I: the 16-bit registers
+constexpr uint32_t a_il = 1 << 9;       // A, IL: the 8-bit registers
+constexpr uint32_t ba_i = 1 << 10;      // BA, I: the 16-bit registers
 constexpr uint32_t x_to_s = 1 << 11;    // X, Y, U, S: the 20-bit registers
-constexpr uint32_t iram = 1 << 12;       // (n), any internal mode
-constexpr uint32_t address = 1 << 13;    // [lmn]
-constexpr uint32_t ptr = 1 << 14;        // [p]
-constexpr uint32_t ptr_disp = 1 << 15;   // [p+d], [p-d]
-constexpr uint32_t ptr_step = 1 << 16;   // [p++], [--p]
-constexpr uint32_t cell = 1 << 17;       // [(k)], [(k)+d], [(k)-d]
+constexpr uint32_t iram = 1 << 12;      // (n), any internal mode
+constexpr uint32_t address = 1 << 13;   // [lmn]
+constexpr uint32_t ptr = 1 << 14;       // [p]
+constexpr uint32_t ptr_disp = 1 << 15;  // [p+d], [p-d]
+constexpr uint32_t ptr_step = 1 << 16;  // [p++], [--p]
+constexpr uint32_t cell = 1 << 17;      // [(k)], [(k)+d], [(k)-d]
 constexpr uint32_t any_ptr = ptr | ptr_disp | ptr_step;
 
 // The shapes of a register, by RegisterCode: every register is a
@@ -181,9 +185,11 @@ constexpr uint32_t of_register(uint8_t code)
     return s;
 }
 inline constexpr uint32_t registers[] = {
+    // clang-format off
     of_register(reg_a), of_register(reg_il), of_register(reg_ba), of_register(reg_i),
     of_register(reg_x), of_register(reg_y),  of_register(reg_u),  of_register(reg_s),
     of_register(reg_b), of_register(reg_f),  of_register(reg_imr),
+    // clang-format on
 };
 static_assert(sizeof registers / sizeof registers[0] == reg_imr + 1);
 
@@ -230,7 +236,10 @@ inline uint8_t internal_mode(const OperandInfo& op)
 
 // Which operands' internal modes a form hands to select_prebyte:
 // (first, 0), (second, 0) or (first, second).
-enum class PrebyteArgs : uint8_t { none, first, second, both };
+enum class PrebyteArgs : uint8_t { none,
+                                   first,
+                                   second,
+                                   both };
 // select_prebyte with the modes of the operands that args names.
 int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte);
 

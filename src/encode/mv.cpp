@@ -4,17 +4,23 @@
 namespace {
 
 constexpr int16_t no_form = -1;
-constexpr int mnemonic_count = 5;   // MV, MVW, MVP, MVL, MVLD
+constexpr int mnemonic_count = 5;  // MV, MVW, MVP, MVL, MVLD
 
 // The classes of the five mnemonics, by column of the opcode list.
 constexpr InstructionClass class_of_column[mnemonic_count] = {
-    InstructionClass::mv, InstructionClass::mvw, InstructionClass::mvp, InstructionClass::mvl, InstructionClass::mvld,
+    InstructionClass::mv,
+    InstructionClass::mvw,
+    InstructionClass::mvp,
+    InstructionClass::mvl,
+    InstructionClass::mvld,
 };
 
 // The three checks that follow the choice of a form, each giving its own
 // code, and the orders in which the forms run them; the first that fails
 // decides the line's code.
-enum class Check : uint8_t { mnemonic, registers, prebyte };
+enum class Check : uint8_t { mnemonic,
+                             registers,
+                             prebyte };
 enum class Order : uint8_t {
     mnemonic_registers_prebyte,
     mnemonic_prebyte_registers,
@@ -29,25 +35,27 @@ constexpr Check check_order[][3] = {
 };
 
 // Which operand's register code the opcode adds to its base.
-enum class AddRegister : uint8_t { none, dst, src };
+enum class AddRegister : uint8_t { none,
+                                   dst,
+                                   src };
 
 // The bytes after the opcode.
 enum class Tail : uint8_t {
     none,
-    value_by_register,   // i0, i0 i1 or i0 i1 i2 by the width of the destination register
-    register_pair,       // r × 16 + s
-    dst_byte,            // n of the destination
-    src_byte,            // n of the source
-    dst_address,         // l m h of the destination
-    src_address,         // l m h of the source
-    n_value,             // n, then i0 (MV), i0 i1 (MVW), i0 i1 i2 (MVP)
-    n_q,                 // n of the destination, q of the source
-    n_address,           // n, then l m h of the source
-    address_n,           // l m h of the destination, then n
-    dst_ext,             // the address bytes of the external destination
-    src_ext,             // the address bytes of the external source
-    dst_ext_with_n,      // those of the external destination with the source's n inside
-    src_ext_with_n,      // those of the external source with the destination's n inside
+    value_by_register,  // i0, i0 i1 or i0 i1 i2 by the width of the destination register
+    register_pair,      // r × 16 + s
+    dst_byte,           // n of the destination
+    src_byte,           // n of the source
+    dst_address,        // l m h of the destination
+    src_address,        // l m h of the source
+    n_value,            // n, then i0 (MV), i0 i1 (MVW), i0 i1 i2 (MVP)
+    n_q,                // n of the destination, q of the source
+    n_address,          // n, then l m h of the source
+    address_n,          // l m h of the destination, then n
+    dst_ext,            // the address bytes of the external destination
+    src_ext,            // the address bytes of the external source
+    dst_ext_with_n,     // those of the external destination with the source's n inside
+    src_ext_with_n,     // those of the external source with the destination's n inside
 };
 
 // One form. dst and src are the shapes that select it (an operand fits
@@ -80,6 +88,7 @@ constexpr int16_t no = no_form;
 // a check of its own, run in the order the row names.
 constexpr MvForm mv_forms[] = {
     //        dst       src       dst_regs src_regs order                          prebyte    MV, MVW, MVP, MVL, MVLD         add      tail
+    // clang-format off
     /*  1 */ {reg,      value,    a_to_s,  0,       O::mnemonic_registers_prebyte, P::none,   {0x08, no,   no,   no,   no},   R::dst,  T::value_by_register},
     /*  2 */ {a_to_s,   a_to_s,   0,       0,       O::mnemonic_registers_prebyte, P::none,   {0xFD, no,   no,   no,   no},   R::none, T::register_pair},
     /*  3 */ {only_a,   only_b,   0,       0,       O::mnemonic_registers_prebyte, P::none,   {0x74, no,   no,   no,   no},   R::none, T::none},
@@ -104,6 +113,7 @@ constexpr MvForm mv_forms[] = {
     /* 22 */ {ptr_step, iram,     0,       0,       O::prebyte_registers_mnemonic, P::second, {0xE8, 0xE9, 0xEA, 0xEB, no},   R::none, T::dst_ext_with_n},
     /* 23 */ {cell,     reg,      0,       a_to_u,  O::prebyte_registers_mnemonic, P::first,  {0xB8, no,   no,   no,   no},   R::src,  T::dst_ext},
     /* 24 */ {cell,     iram,     0,       0,       O::prebyte_registers_mnemonic, P::both,   {0xF8, 0xF9, 0xFA, 0xFB, no},   R::none, T::dst_ext_with_n},
+    // clang-format on
 };
 constexpr int form_count = sizeof mv_forms / sizeof mv_forms[0];
 static_assert(form_count == 24);

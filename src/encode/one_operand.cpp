@@ -10,16 +10,16 @@ namespace {
 
 // How a form's opcode is made.
 enum class Opcode : uint8_t {
-    argument_plus,         // the argument from dispatch plus value
-    fixed,                 // value
-    fixed_plus_register,   // value plus the register code
+    argument_plus,        // the argument from dispatch plus value
+    fixed,                // value
+    fixed_plus_register,  // value plus the register code
 };
 
 // Where a form's prebyte comes from.
 enum class Prebyte : uint8_t {
     none,
-    operand,    // select_prebyte of the operand's internal mode
-    absolute,   // 30h, always: the IMR cell is addressed as an absolute (n)
+    operand,   // select_prebyte of the operand's internal mode
+    absolute,  // 30h, always: the IMR cell is addressed as an absolute (n)
 };
 
 // The bytes after the opcode. PUSHS and POPS borrow the bytes of the MV
@@ -27,19 +27,19 @@ enum class Prebyte : uint8_t {
 // MV [--S],(0FBH) and POPS IMR is MV (0FBH),[S++].
 enum class Tail : uint8_t {
     none,
-    address_byte,          // n
-    register_code,         // r
-    word,                  // i0 i1
-    address,               // i0 i1 i2
-    push_s,                // [--S]
-    pop_s,                 // [S++]
-    push_s_imr,            // [--S], then the IMR cell
-    pop_s_imr,             // [S++], then the IMR cell
-    branch,                // the displacement of a relative branch
+    address_byte,   // n
+    register_code,  // r
+    word,           // i0 i1
+    address,        // i0 i1 i2
+    push_s,         // [--S]
+    pop_s,          // [S++]
+    push_s_imr,     // [--S], then the IMR cell
+    pop_s_imr,      // [S++], then the IMR cell
+    branch,         // the displacement of a relative branch
 };
 
-constexpr uint8_t pre_decrement_s = 0x30 + reg_s;    // [--S]
-constexpr uint8_t post_increment_s = 0x20 + reg_s;   // [S++]
+constexpr uint8_t pre_decrement_s = 0x30 + reg_s;   // [--S]
+constexpr uint8_t post_increment_s = 0x20 + reg_s;  // [S++]
 // FBh is the internal-RAM cell in which the SC62015 keeps IMR.
 constexpr uint8_t imr_cell = 0xFB;
 constexpr uint8_t absolute_prebyte = 0x30;
@@ -67,6 +67,7 @@ using T = Tail;
 
 constexpr OneForm one_forms[] = {
     //       groups                                         operand   prebyte      how                     value tail
+    // clang-format off
     /* 1 */ {group(G::swap) | group(G::rotate_shift),        only_a,   P::none,     H::argument_plus,       0x00, T::none},
     /* 2 */ {group(G::inc_dec) | group(G::rotate_shift) | group(G::digit_shift), iram,     P::operand,  H::argument_plus,       0x01, T::address_byte},
     /* 2 */ {group(G::jp),                                   iram,     P::operand,  H::fixed,               0x10, T::address_byte},
@@ -94,6 +95,7 @@ constexpr OneForm one_forms[] = {
     /* 7 */ {group(G::pops),                                 only_imr, P::absolute, H::fixed,               0xE0, T::pop_s_imr},
     /* 8 */ {group(G::jr_condition),                         value,    P::none,     H::argument_plus,       0x18, T::branch},          // JRZ, JRNZ, JRC, JRNC
     /* 8 */ {group(G::jr),                                   value,    P::none,     H::fixed,               0x12, T::branch},          // JR
+    // clang-format on
 };
 
 // Every group from 1 to 18 has at least one form.
@@ -112,7 +114,7 @@ static_assert(every_group_has_a_form());
 
 // The forms of each group, in table order, so that an operand is matched
 // against its group's few forms only.
-constexpr int group_limit = static_cast<int>(OneOperandGroup::jr) + 1;   // groups 1 to 18
+constexpr int group_limit = static_cast<int>(OneOperandGroup::jr) + 1;  // groups 1 to 18
 constexpr int max_forms_of_a_group = 6;
 struct GroupForms {
     uint8_t count;

@@ -16,7 +16,7 @@ constexpr uint8_t no_prebyte_needed = 0x20;
 
 struct PrebyteStep {
     bool allowed;
-    int8_t amount;   // base (second) or adjustment (first)
+    int8_t amount;  // base (second) or adjustment (first)
     bool forced;
 };
 
@@ -55,7 +55,7 @@ struct ExtShape {
 
 //                               offset pointer_in_lead displacement
 constexpr ExtShape ext_shapes[] = {
-    /* 0 [lmn]    */ {0x00, false, false},   // not emitted here
+    /* 0 [lmn]    */ {0x00, false, false},  // not emitted here
     /* 1 [p]      */ {0x00, true, false},
     /* 2 [p+d]    */ {0x80, true, true},
     /* 3 [p-d]    */ {0xC0, true, true},

@@ -91,10 +91,12 @@ ErrorCode number_value(const char* text, int start, int end, int32_t& value)
         radix = 16;
     } else {
         switch (text[last - 1]) {
+        // clang-format off
         case 'H': radix = 16; --last; break;
         case 'B': radix = 2; --last; break;
         case 'D': radix = 10; --last; break;
         case 'O': radix = 8; --last; break;
+        // clang-format on
         default: break;
         }
     }
@@ -163,7 +165,13 @@ static ErrorCode apply_operator(int32_t& value)
 {
     char op = expr_op_stack[expr_op_top - 1];
     switch (op) {
-    case '+': case '-': case '*': case '/': case '%': case '&': case '|': break;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '%':
+    case '&':
+    case '|': break;
     default: return ErrorCode::operator_error;
     }
     if (expr_value_top == 0)
@@ -183,7 +191,7 @@ static ErrorCode apply_operator(int32_t& value)
         if (right == 0)
             return ErrorCode::division_by_zero;
         if (left == INT32_MIN && right == -1)
-            result = op == '/' ? l : 0;   // the quotient wraps; nothing remains
+            result = op == '/' ? l : 0;  // the quotient wraps; nothing remains
         else
             result = static_cast<uint32_t>(op == '/' ? left / right : left % right);
         break;

@@ -32,20 +32,33 @@ constexpr uint8_t high_byte(int32_t v)
 
 // ---------------------------------------------------------------- operands
 
-enum OperandKind : uint8_t { kind_value = 0, kind_register = 1, kind_internal = 2, kind_external = 3 };
+enum OperandKind : uint8_t { kind_value = 0,
+                             kind_register = 1,
+                             kind_internal = 2,
+                             kind_external = 3 };
 
 enum RegisterCode : uint8_t {
+    // clang-format off
     reg_a = 0, reg_il = 1, reg_ba = 2, reg_i = 3, reg_x = 4, reg_y = 5, reg_u = 6, reg_s = 7,
     reg_b = 8, reg_f = 9, reg_imr = 10, reg_none = 0xFF
+    // clang-format on
 };
 
 enum InternalMode : uint8_t {
-    im_bp_n = 0, im_px_n = 1, im_py_n = 2, im_bp_px = 3, im_bp_py = 4, im_n = 5, im_hash_n = 6
+    im_bp_n = 0,
+    im_px_n = 1,
+    im_py_n = 2,
+    im_bp_px = 3,
+    im_bp_py = 4,
+    im_n = 5,
+    im_hash_n = 6
 };
 
 enum ExternalMode : uint8_t {
+    // clang-format off
     em_abs = 0, em_p = 1, em_p_plus_d = 2, em_p_minus_d = 3, em_p_inc = 4, em_p_dec = 5,
     em_cell = 6, em_cell_plus_d = 7, em_cell_minus_d = 8
+    // clang-format on
 };
 
 struct OperandInfo {

@@ -230,7 +230,11 @@ ErrorCode parse_internal(char* text, size_t length, uint8_t& mode, uint8_t& byte
         uint8_t mode;
     };
     static constexpr Exact exact[] = {
-        {"BP", im_bp_n}, {"PX", im_px_n}, {"PY", im_py_n}, {"BP+PX", im_bp_px}, {"BP+PY", im_bp_py},
+        {"BP", im_bp_n},
+        {"PX", im_px_n},
+        {"PY", im_py_n},
+        {"BP+PX", im_bp_px},
+        {"BP+PY", im_bp_py},
     };
     for (const Exact& e : exact) {
         if (is_word(inner, n, e.text)) {

@@ -19,7 +19,11 @@ static_assert(header_size == 16);
 
 // What object_type selects; every letter but the four below, 0 included,
 // is the binary layout with the 16-byte header.
-enum class Layout { binary, hex, qev, wob, binary_with_header };
+enum class Layout { binary,
+                    hex,
+                    qev,
+                    wob,
+                    binary_with_header };
 
 Layout layout_of(char type)
 {

@@ -6,6 +6,7 @@
 #include "source/source.h"
 
 const char* const keyword_names[keyword_count] = {
+    // clang-format off
     "MV",     "MVW",     "MVP",     "MVL",      "MVLD",    "EX",       "EXW",       "EXP",   "EXL",  "SWAP",
     "ADD",    "SUB",     "ADC",     "SBC",      "AND",     "OR",       "XOR",       "CMP",   "TEST", "ADCL",
     "SBCL",   "DADL",    "DSBL",    "INC",      "DEC",     "ROR",      "ROL",       "SHR",   "SHL",  "DSRL",
@@ -15,6 +16,7 @@ const char* const keyword_names[keyword_count] = {
     "RESET",  "SC",      "RC",      "END",      "ORG",     "EQU",      "LOCAL",     "ENDL",  "DB",   "DM",
     "PRE",    "DW",      "DP",      "DS",       "PRE_ON",  "PRE_OFF",  "INCLUDE",   "PRE_PUSH", "PRE_POP", "ADDB",
     "ADDW",   "ADDP",    "SUBB",    "SUBW",     "SUBP",    "SCOPE_ON", "SCOPE_OFF", "MACRO", "ENDM",
+    // clang-format on
 };
 
 namespace {

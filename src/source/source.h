@@ -59,6 +59,7 @@ void strip_line_end(char* buf, int len);
 // ---------------------------------------------------------------- keywords
 
 enum KeywordId : int {
+    // clang-format off
     kw_mv, kw_mvw, kw_mvp, kw_mvl, kw_mvld, kw_ex, kw_exw, kw_exp, kw_exl, kw_swap,
     kw_add, kw_sub, kw_adc, kw_sbc, kw_and, kw_or, kw_xor, kw_cmp, kw_test, kw_adcl,
     kw_sbcl, kw_dadl, kw_dsbl, kw_inc, kw_dec, kw_ror, kw_rol, kw_shr, kw_shl, kw_dsrl,
@@ -68,6 +69,7 @@ enum KeywordId : int {
     kw_reset, kw_sc, kw_rc, kw_end, kw_org, kw_equ, kw_local, kw_endl, kw_db, kw_dm,
     kw_pre, kw_dw, kw_dp, kw_ds, kw_pre_on, kw_pre_off, kw_include, kw_pre_push, kw_pre_pop, kw_addb,
     kw_addw, kw_addp, kw_subb, kw_subw, kw_subp, kw_scope_on, kw_scope_off, kw_macro, kw_endm,
+    // clang-format on
     keyword_count
 };
 static_assert(keyword_count == 89);

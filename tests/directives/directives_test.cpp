@@ -144,7 +144,7 @@ TEST_F(Directive, DsWritesNothingWhereNoByteIsListed)
 TEST_F(Directive, UndefinedLabelsInPassOne)
 {
     struct Case {
-        const char* first;    // run before, from loc 0 (may be empty)
+        const char* first;  // run before, from loc 0 (may be empty)
         const char* text;
         int32_t loc_after;
         ErrorCode err;

@@ -44,12 +44,12 @@ TEST_F(Macro, KmpFindGivesTheFirstMatchOneBased)
         {"MV A, P", "P", 7},
         {"P", "P", 1},
         {"XOR X", "X", 1},
-        {"ABABABC", "ABABC", 3},         // a partial match falls back
+        {"ABABABC", "ABABC", 3},  // a partial match falls back
         {"AABAABAAAB", "AAAB", 7},
         {"ABC", "ABD", -1},
-        {"PQ", "PQR", -1},               // pattern longer than the text
+        {"PQ", "PQR", -1},  // pattern longer than the text
         {"", "P", -1},
-        {"p", "P", -1},                  // case counts
+        {"p", "P", -1},  // case counts
         {"LDAB 1, PARAM2", "PARAM2", 9},
     };
     for (const Case& c : cases) {
@@ -143,7 +143,7 @@ TEST_F(Macro, ReplaceAtRefusesAnOverlongLine)
     std::snprintf(line, sizeof line, "%s", base.c_str());
     line_err = ErrorCode::none;
     int length = 251;
-    EXPECT_TRUE(replace_at(250, 1, "1234", 4, length));   // 254 characters: fits
+    EXPECT_TRUE(replace_at(250, 1, "1234", 4, length));  // 254 characters: fits
     EXPECT_EQ(line_err, ErrorCode::none);
     EXPECT_EQ(std::strlen(line), 254u);
     EXPECT_EQ(length, 254);
@@ -355,7 +355,7 @@ TEST_F(Macro, ExpandedLinesAreSearchedAfterEachReplacement)
         {" MACRO M2, A, B, C", " DW B", "1,C,9", " DW 9"},
         {" MACRO M3, A, B", " DW B", "x,A", " DW A"},
         {" MACRO M7, A, B", " DW B,A", "B,1", " DW 1,1"},
-        {" MACRO M4, X, AB", " DW AX", "B,7", " DW 7"},   // across the inserted text
+        {" MACRO M4, X, AB", " DW AX", "B,7", " DW 7"},  // across the inserted text
         {" MACRO M5, P", " DW X", "1", " DW X"},
         {" MACRO M6, P, Q", "", "1,2", ""},
     };
@@ -392,9 +392,10 @@ TEST_F(Macro, CallArguments)
         {"M 1 ; 2, 3", {"1"}, 1},
         {"M;1", {}, 0},
         {"M", {}, 0},
-        {"M ,1", {}, 0},   // an empty argument ends the list
+        {"M ,1", {}, 0},  // an empty argument ends the list
         {"M 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18",
-         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}, 17},
+         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"},
+         17},
         {long_call.c_str(), {long_arg, "x"}, 2},
     };
     for (const Case& c : cases) {
@@ -430,11 +431,11 @@ TEST_F(Macro, EndOfDefinition)
         {" ENDM ; done", true},
         {"L: ENDM", true},
         {"L:ENDM", true},
-        {"ENDM", false},          // column 1: taken as a label field
+        {"ENDM", false},  // column 1: taken as a label field
         {" ENDM;done", false},
         {" ENDMX", false},
-        {"L ENDM", false},        // a letter and no colon: the whole line is the label
-        {"1: ENDM", false},       // starts with a digit: the word is "1:"
+        {"L ENDM", false},   // a letter and no colon: the whole line is the label
+        {"1: ENDM", false},  // starts with a digit: the word is "1:"
         {"", false},
     };
     for (const Case& c : cases) {

@@ -42,7 +42,7 @@ TEST_F(Lines, LabelFields)
 {
     struct Case {
         const char* text;
-        const char* label;   // the name defined, or none
+        const char* label;  // the name defined, or none
         ErrorCode error;
         int32_t bytes;
     };
@@ -63,7 +63,9 @@ TEST_F(Lines, LabelFields)
         {"*comment", nullptr, ErrorCode::label_format, 0},
         {"A.B:", nullptr, ErrorCode::label_format, 0},
         {"\xE9t\xE9:", nullptr, ErrorCode::label_format, 0},
-        {"\x1A" "A:", nullptr, ErrorCode::label_format, 0},
+        {"\x1A"
+         "A:",
+         nullptr, ErrorCode::label_format, 0},
         {"; only a comment", nullptr, ErrorCode::none, 0},
         {";", nullptr, ErrorCode::none, 0},
         {" NOP", nullptr, ErrorCode::none, 1},

@@ -125,12 +125,12 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        define_label("BLK", 0);   // the owner of the LOCAL block
+        define_label("BLK", 0);  // the owner of the LOCAL block
         EXPECT_EXIT(
             {
                 exhaust_memory();
                 c.action();
-                std::exit(0);   // the memory never ran out
+                std::exit(0);  // the memory never ran out
             },
             ::testing::ExitedWithCode(1), c.message);
     }

@@ -31,7 +31,7 @@ TEST(OpenSourceFile, TakesRegularFilesOnly)
     };
     const Case cases[] = {
         {regular, true},
-        {fifo, false},   // no writer: a blocking open would wait for ever
+        {fifo, false},  // no writer: a blocking open would wait for ever
         {"/dev/zero", false},
         {folder, false},
         {std::string(folder) + "/missing.asm", false},

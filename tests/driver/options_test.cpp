@@ -161,7 +161,13 @@ TEST_F(CommandLine, ObjectTypeIsTheThirdCharacter)
         char type;
     };
     const Case cases[] = {
-        {"-tz", 'Z'}, {"-TB", 'B'}, {"-T", 0}, {"-THX", 'H'}, {"-tf", 'F'}, {"-T1", '1'}, {"-t\xE9", '\xE9'},
+        {"-tz", 'Z'},
+        {"-TB", 'B'},
+        {"-T", 0},
+        {"-THX", 'H'},
+        {"-tf", 'F'},
+        {"-T1", '1'},
+        {"-t\xE9", '\xE9'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -195,7 +201,7 @@ TEST_F(CommandLine, OutputFilesAreCreatedAsTheirOptionsAreRead)
 {
     struct Case {
         std::vector<std::string> words;
-        const char* listing;   // listing_name afterwards, or none
+        const char* listing;  // listing_name afterwards, or none
         const char* object;
         std::vector<std::string> files;
     };
@@ -246,8 +252,8 @@ TEST_F(CommandLine, DerivedSlashNamesLandInTheFolder)
 struct Refusal {
     const char* what;
     std::vector<std::string> words;
-    const char* refused;              // the name in the message
-    std::vector<std::string> files;   // the folder afterwards
+    const char* refused;             // the name in the message
+    std::vector<std::string> files;  // the folder afterwards
 };
 
 TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)

@@ -119,7 +119,7 @@ protected:
     SourceFile file = {};
 };
 
-const std::string wipe = "                 \r";   // 17 blanks and a carriage return
+const std::string wipe = "                 \r";  // 17 blanks and a carriage return
 
 TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 {
@@ -168,7 +168,7 @@ TEST_F(Report, WarningsOnlyWithTheOptionAndNeverFatal)
 TEST_F(Report, ErrorsWithoutTheListingOption)
 {
     std::string console, listing;
-    file.line_count = 100000;   // counts beyond 16 bits are shown whole
+    file.line_count = 100000;  // counts beyond 16 bits are shown whole
     report(ErrorCode::eof_before_end, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t100000\tEOF comes before END\n");
     EXPECT_EQ(fatal_seen, 1);

@@ -214,8 +214,10 @@ bool compare(const std::string& what, const std::string& expected, const std::st
     while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
         ++at;
     std::cerr << "MISMATCH in " << what << " at byte " << at << "\n";
-    std::cerr << "--- expected (" << expected.size() << " bytes)\n" << (binary ? hex_dump(expected) : visible(expected));
-    std::cerr << "\n--- actual (" << actual.size() << " bytes)\n" << (binary ? hex_dump(actual) : visible(actual)) << "\n";
+    std::cerr << "--- expected (" << expected.size() << " bytes)\n"
+              << (binary ? hex_dump(expected) : visible(expected));
+    std::cerr << "\n--- actual (" << actual.size() << " bytes)\n"
+              << (binary ? hex_dump(actual) : visible(actual)) << "\n";
     if (!binary && !line_diff_printed) {
         print_line_diff(what, expected, actual);
         line_diff_printed = true;
@@ -277,8 +279,7 @@ int main(int argc, char** argv)
             std::string path;
             words >> path;
             extra_inputs.push_back(case_dir / path);
-        }
-        else if (!key.empty()) {
+        } else if (!key.empty()) {
             std::cerr << "unknown line in args: " << extra << "\n";
             return 2;
         }

@@ -18,9 +18,26 @@ using Words = std::set<std::string>;
 
 // The keywords that are directives; every other keyword is a mnemonic.
 static const Words directives = {
-    "END",    "ORG",     "EQU",      "LOCAL",   "ENDL",     "DB",        "DM",
-    "DW",     "DP",      "DS",       "PRE",     "PRE_ON",   "PRE_OFF",   "PRE_PUSH",
-    "PRE_POP", "SCOPE_ON", "SCOPE_OFF", "INCLUDE", "MACRO", "ENDM",
+    "END",
+    "ORG",
+    "EQU",
+    "LOCAL",
+    "ENDL",
+    "DB",
+    "DM",
+    "DW",
+    "DP",
+    "DS",
+    "PRE",
+    "PRE_ON",
+    "PRE_OFF",
+    "PRE_PUSH",
+    "PRE_POP",
+    "SCOPE_ON",
+    "SCOPE_OFF",
+    "INCLUDE",
+    "MACRO",
+    "ENDM",
 };
 
 // The register names of the operands, internal RAM included.
@@ -29,7 +46,8 @@ static const Words registers = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "
 static bool read_file(const char* path, std::string& text)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::ostringstream all;
     all << in.rdbuf();
     text = all.str();
@@ -45,8 +63,10 @@ static std::map<std::string, Words> vim_keywords(const std::string& text)
     while (std::getline(lines, line)) {
         std::istringstream words(line);
         std::string syn, keyword, group, word;
-        if (!(words >> syn >> keyword >> group) || syn != "syn" || keyword != "keyword") continue;
-        while (words >> word) groups[group].insert(word);
+        if (!(words >> syn >> keyword >> group) || syn != "syn" || keyword != "keyword")
+            continue;
+        while (words >> word)
+            groups[group].insert(word);
     }
     return groups;
 }
@@ -57,22 +77,26 @@ static Words grammar_words(const std::string& text, const std::string& scope)
 {
     Words words;
     size_t at = text.find("\"name\": \"" + scope + "\"");
-    if (at == std::string::npos) return words;
+    if (at == std::string::npos)
+        return words;
     size_t match = text.find("\"match\":", at);
     size_t open = text.find("(?:", match);
     size_t close = text.find(')', open);
-    if (match == std::string::npos || open == std::string::npos || close == std::string::npos) return words;
+    if (match == std::string::npos || open == std::string::npos || close == std::string::npos)
+        return words;
     std::string list = text.substr(open + 3, close - open - 3);
     std::istringstream parts(list);
     std::string word;
-    while (std::getline(parts, word, '|')) words.insert(word);
+    while (std::getline(parts, word, '|'))
+        words.insert(word);
     return words;
 }
 
 static std::string joined(const Words& words)
 {
     std::string out;
-    for (const std::string& word : words) out += " " + word;
+    for (const std::string& word : words)
+        out += " " + word;
     return out;
 }
 
@@ -82,11 +106,15 @@ static bool same(const char* what, const Words& expected, const Words& found)
 {
     Words missing, extra;
     for (const std::string& word : expected)
-        if (!found.count(word)) missing.insert(word);
+        if (!found.count(word))
+            missing.insert(word);
     for (const std::string& word : found)
-        if (!expected.count(word)) extra.insert(word);
-    if (!missing.empty()) std::printf("%s lacks:%s\n", what, joined(missing).c_str());
-    if (!extra.empty()) std::printf("%s has words that are not expected there:%s\n", what, joined(extra).c_str());
+        if (!expected.count(word))
+            extra.insert(word);
+    if (!missing.empty())
+        std::printf("%s lacks:%s\n", what, joined(missing).c_str());
+    if (!extra.empty())
+        std::printf("%s has words that are not expected there:%s\n", what, joined(extra).c_str());
     return missing.empty() && extra.empty();
 }
 
@@ -103,7 +131,8 @@ int main(int argc, char** argv)
     }
 
     Words mnemonics, table_directives;
-    for (const char* name : keyword_names) (directives.count(name) ? table_directives : mnemonics).insert(name);
+    for (const char* name : keyword_names)
+        (directives.count(name) ? table_directives : mnemonics).insert(name);
 
     bool ok = same("the directives of the keyword table", directives, table_directives);
     std::map<std::string, Words> groups = vim_keywords(vim);
@@ -113,7 +142,8 @@ int main(int argc, char** argv)
     ok &= same("the grammar's mnemonics", mnemonics, grammar_words(grammar, "keyword.other.mnemonic.mirk"));
     ok &= same("the grammar's directives", directives, grammar_words(grammar, "keyword.control.directive.mirk"));
     ok &= same("the grammar's registers", registers, grammar_words(grammar, "variable.language.register.mirk"));
-    if (ok) std::printf("%zu mnemonics, %zu directives and %zu registers in both files\n", mnemonics.size(),
-                        directives.size(), registers.size());
+    if (ok)
+        std::printf("%zu mnemonics, %zu directives and %zu registers in both files\n", mnemonics.size(),
+                    directives.size(), registers.size());
     return ok ? 0 : 1;
 }

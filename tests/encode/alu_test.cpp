@@ -28,7 +28,7 @@ const Case arithmetic[] = {
     {"ADC (20H),A", 0, "53 20", ok},
     {"SBC (20H),A", 0, "5B 20", ok},
     {"ADD A,(20H)", 0, "42 20", ok},
-    {"ADD A,(PX+1)", 1, "34 42 01", ok},   // a single (n) is the first for the prebyte
+    {"ADD A,(PX+1)", 1, "34 42 01", ok},  // a single (n) is the first for the prebyte
     {"SUB A,(20H)", 0, "4A 20", ok},
     {"ADC A,(20H)", 0, "52 20", ok},
     {"SBC A,(20H)", 0, "5A 20", ok},
@@ -103,7 +103,7 @@ const Case logic[] = {
     {"CMP A,(20H)", 0, "", undefined},
     {"TEST A,(20H)", 0, "", undefined},
     {"TEST (10H),(20H)", 0, "", undefined},
-    {"TEST (PY+1),(20H)", 0, "", undefined},   // no form, so no prebyte to refuse
+    {"TEST (PY+1),(20H)", 0, "", undefined},  // no form, so no prebyte to refuse
 };
 
 TEST_F(Alu, Logic)

@@ -31,8 +31,8 @@ protected:
     }
 };
 
-constexpr int unchanged = -1;   // base_opcode keeps what it held
-constexpr int none = -1;        // no byte emitted by the classification
+constexpr int unchanged = -1;  // base_opcode keeps what it held
+constexpr int none = -1;       // no byte emitted by the classification
 
 struct Row {
     const char* name;
@@ -44,6 +44,7 @@ struct Row {
 // Typed from the dispatch table: every instruction mnemonic and the data
 // directives, whose classification runs no action.
 const Row rows[] = {
+    // clang-format off
     {"MV", 0, unchanged, none},     {"MVW", 1, unchanged, none},    {"MVP", 2, unchanged, none},
     {"MVL", 3, unchanged, none},    {"MVLD", 7, unchanged, none},   {"EX", 8, unchanged, none},
     {"EXW", 9, unchanged, none},    {"EXP", 10, unchanged, none},   {"EXL", 11, unchanged, none},
@@ -69,6 +70,7 @@ const Row rows[] = {
     {"DW", 68, 0x02, none},         {"DP", 68, 0x04, none},         {"ADDB", 70, 0x40, none},
     {"ADDW", 71, 0x40, none},       {"ADDP", 72, 0x40, none},       {"SUBB", 70, 0x48, none},
     {"SUBW", 71, 0x48, none},       {"SUBP", 72, 0x48, none},
+    // clang-format on
 };
 
 TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
@@ -149,7 +151,7 @@ TEST_F(Dispatch, EndmOutsideADefinition)
 TEST_F(Dispatch, NothingMayFollowAnOperationWithoutOperands)
 {
     struct Case {
-        const char* operands;   // the text after NOP
+        const char* operands;  // the text after NOP
         ErrorCode error;
     };
     const Case cases[] = {

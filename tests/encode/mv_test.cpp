@@ -52,8 +52,8 @@ const Case register_destination[] = {
     {"MV A,(PY+1)", 0, "", prebyte_error},
     {"MV A,(BP+PY)", 1, "", prebyte_error},
     {"MV B,(10H)", 0, "", undefined},
-    {"MV B,(PY+1)", 0, "", undefined},    // the register is checked before the prebyte
-    {"MVW A,(PY+1)", 0, "", undefined},   // and the mnemonic before both
+    {"MV B,(PY+1)", 0, "", undefined},   // the register is checked before the prebyte
+    {"MVW A,(PY+1)", 0, "", undefined},  // and the mnemonic before both
     // 6: r,[lmn]
     {"MV A,[12345H]", 0, "88 45 23 01", ok},
     {"MV S,[12345H]", 0, "8F 45 23 01", ok},
@@ -99,7 +99,7 @@ const Case internal_destination[] = {
     {"MVP (10H),12345H", 0, "DC 10 45 23 01", ok},
     {"MVL (10H),5", 0, "", undefined},
     {"MVLD (10H),5", 0, "", undefined},
-    {"MVL (PY+1),5", 0, "", prebyte_error},   // the prebyte is checked first
+    {"MVL (PY+1),5", 0, "", prebyte_error},  // the prebyte is checked first
     // 10: (n),r in A..S
     {"MV (10H),A", 0, "A0 10", ok},
     {"MV (10H),S", 0, "A7 10", ok},
@@ -107,8 +107,8 @@ const Case internal_destination[] = {
     {"MV (10H),B", 0, "", undefined},
     {"MV (10H),IMR", 0, "", undefined},
     {"MVW (10H),A", 0, "", undefined},
-    {"MVW (PY+1),A", 0, "", undefined},   // the mnemonic, then the prebyte,
-    {"MV (PY+1),B", 0, "", prebyte_error}, // then the register
+    {"MVW (PY+1),A", 0, "", undefined},     // the mnemonic, then the prebyte,
+    {"MV (PY+1),B", 0, "", prebyte_error},  // then the register
     {"MV (PY+1),A", 0, "", prebyte_error},
     // 11: (n),(q)
     {"MV (10H),(20H)", 0, "C8 10 20", ok},
@@ -217,7 +217,7 @@ const Case external_destination[] = {
     {"MV [(20H)+3],U", 0, "BE 80 20 03", ok},
     {"MV [(20H)-1],IL", 0, "B9 C0 20 01", ok},
     {"MV [(20H)],S", 0, "", undefined},
-    {"MV [(PY+1)],S", 0, "", prebyte_error},   // the prebyte is checked first
+    {"MV [(PY+1)],S", 0, "", prebyte_error},  // the prebyte is checked first
     {"MVW [(20H)],A", 0, "", undefined},
     {"MVW [(PY+1)],A", 0, "", prebyte_error},
     // 24: [(k)...],(n)
@@ -238,7 +238,7 @@ const Case external_destination[] = {
     {"MV [X],[Y]", 0, "", undefined},
     {"MV [1],[2]", 0, "", undefined},
     {"MV [(1)],[X]", 0, "", undefined},
-    {"MV (10H),IL+1", 0, "CC 10 42", ok},   // IL+1 is a value: the label IL plus 1
+    {"MV (10H),IL+1", 0, "CC 10 42", ok},  // IL+1 is a value: the label IL plus 1
 };
 
 TEST_F(Mv, ExternalDestination)
@@ -256,7 +256,7 @@ const Case reading[] = {
     {"MV A,12H ;comment", 0, "08 12", ok},
     {"MV A,", 0, "", ErrorCode::missing_operand},
     {"MV ,A", 0, "", ErrorCode::missing_operand},
-    {"MV (),5,6", 0, "", ErrorCode::bad_internal_ram},   // the destination before the second comma
+    {"MV (),5,6", 0, "", ErrorCode::bad_internal_ram},  // the destination before the second comma
     {"MV A,(),6", 0, "", separator},
     {"MV A,[(20H]", 0, "", ErrorCode::bad_external_memory},
     {"MV A,[Q++]", 0, "", ErrorCode::unevaluable_operand},

@@ -57,7 +57,7 @@ TEST_F(OneOperand, ShiftsAndCounts)
 
 const Case jumps_and_calls[] = {
     {"JP 1234H", 0, "02 34 12", ok},
-    {"JP 12345H", 0, "02 45 23", ok},   // the high byte is dropped without an error
+    {"JP 12345H", 0, "02 45 23", ok},  // the high byte is dropped without an error
     {"JPF 12345H", 0, "03 45 23 01", ok},
     {"JPZ 1234H", 0, "14 34 12", ok},
     {"JPNZ 1234H", 0, "15 34 12", ok},
@@ -146,13 +146,13 @@ TEST_F(OneOperand, Stack)
 // Branches at 1000h: the displacement counts from 1002h, after the branch.
 const Case branches[] = {
     {"JR 1010H", 0, "12 0E", ok},
-    {"JR 1000H", 0, "13 02", ok},      // to itself
-    {"JR 1002H", 0, "12 00", ok},      // a displacement of 0 is forward
+    {"JR 1000H", 0, "13 02", ok},  // to itself
+    {"JR 1002H", 0, "12 00", ok},  // a displacement of 0 is forward
     {"JR 1001H", 0, "13 01", ok},
-    {"JR 1101H", 0, "12 FF", ok},      // +255
-    {"JR 0F03H", 0, "13 FF", ok},      // -255
-    {"JR 1102H", 0, "", too_far},      // +256
-    {"JR 0F02H", 0, "", too_far},      // -256
+    {"JR 1101H", 0, "12 FF", ok},  // +255
+    {"JR 0F03H", 0, "13 FF", ok},  // -255
+    {"JR 1102H", 0, "", too_far},  // +256
+    {"JR 0F02H", 0, "", too_far},  // -256
     {"JRZ 1002H", 0, "18 00", ok},
     {"JRZ 1001H", 0, "19 01", ok},
     {"JRNZ 1003H", 0, "1A 01", ok},
@@ -164,7 +164,7 @@ const Case branches[] = {
     {"JRNC 1102H", 0, "", too_far},
     {"JRC 0F02H", 0, "", too_far},
     {"JR 0", 0, "", too_far},
-    {"JR 1001010H", 0, "12 0E", ok},   // the target is the low 24 bits of the value
+    {"JR 1001010H", 0, "12 0E", ok},  // the target is the low 24 bits of the value
     {"JR *", 0, "13 02", ok},
     {"JR *+2", 0, "12 00", ok},
     {"JR (10H)", 0, "", undefined},

@@ -8,9 +8,9 @@ using namespace encode_test;
 
 class Prebyte : public StatementTest {};
 
-constexpr int refused = -1;   // select_prebyte gives 1
-constexpr int none = 0;       // nothing to emit
-constexpr int forced = 0x100; // emitted even with automatic prebytes off
+constexpr int refused = -1;    // select_prebyte gives 1
+constexpr int none = 0;        // nothing to emit
+constexpr int forced = 0x100;  // emitted even with automatic prebytes off
 
 // Rows: the first operand's mode, columns: the second's; both by
 // InternalMode 0 (BP+n), 1 (PX+n), 2 (PY+n), 3 (BP+PX), 4 (BP+PY), 5 (n), 6 (#n).
@@ -49,11 +49,13 @@ TEST_F(Prebyte, SingleOperand)
         uint8_t mode;
         int automatic;
         int result;
-        uint8_t byte;   // 0: none
+        uint8_t byte;  // 0: none
     };
     const Row rows[] = {
+        // clang-format off
         {0, 0, 0, 0},    {0, 1, 0, 0},    {1, 0, 0, 0},    {1, 1, 0, 0x34}, {3, 1, 0, 0x24},
         {5, 0, 0, 0},    {5, 1, 0, 0x30}, {6, 0, 0, 0x30}, {6, 1, 0, 0x30}, {2, 1, 1, 0},
+        // clang-format on
         {4, 0, 1, 0},
     };
     for (const Row& r : rows) {
@@ -82,10 +84,10 @@ TEST_F(Prebyte, ExternalOperandBytes)
         uint8_t a;
         uint8_t d;
         const char* bytes;
-        const char* with_b;   // the same with 22h as the other operand's byte
+        const char* with_b;  // the same with 22h as the other operand's byte
     };
     const Row rows[] = {
-        {0, 5, 0x10, "", ""},   // [lmn]: the encoders emit the address themselves
+        {0, 5, 0x10, "", ""},  // [lmn]: the encoders emit the address themselves
         {1, 5, 0x10, "05", "05 22"},
         {2, 5, 0x10, "85 10", "85 22 10"},
         {3, 5, 0x10, "C5 10", "C5 22 10"},
@@ -95,7 +97,7 @@ TEST_F(Prebyte, ExternalOperandBytes)
         {7, 5, 0x10, "80 05 10", "80 05 22 10"},
         {8, 5, 0x10, "C0 05 10", "C0 05 22 10"},
         {9, 5, 0x10, "", ""},
-        {3, 0xC0, 0x01, "80 01", "80 22 01"},   // only the low 8 bits of the sum
+        {3, 0xC0, 0x01, "80 01", "80 22 01"},  // only the low 8 bits of the sum
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("mode " + std::to_string(r.mode));

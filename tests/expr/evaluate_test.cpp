@@ -69,7 +69,7 @@ protected:
 struct Case {
     const char* text;
     ErrorCode code;
-    int32_t value;   // when code is none
+    int32_t value;  // when code is none
 };
 
 // Texts whose result is the same in the label pass and in the code pass.
@@ -258,9 +258,9 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
 {
     struct PassCase {
         const char* text;
-        ErrorCode code_before;   // passes 1 and 2
+        ErrorCode code_before;  // passes 1 and 2
         int32_t value_before;
-        ErrorCode code_in_3;     // the code pass
+        ErrorCode code_in_3;  // the code pass
         int32_t value_in_3;
     };
     const PassCase cases[] = {
@@ -315,7 +315,12 @@ TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
         const char* text;
         int self;
     } cases[] = {
-        {"TEN", 1}, {"1+TEN*2", 1}, {"!TEN", 1}, {"B+S", 0}, {"1", 0}, {"'TEN'", 0},
+        {"TEN", 1},
+        {"1+TEN*2", 1},
+        {"!TEN", 1},
+        {"B+S", 0},
+        {"1", 0},
+        {"'TEN'", 0},
     };
     for (Pass p : {Pass::labels, Pass::code}) {
         pass = p;
@@ -370,15 +375,15 @@ TEST_F(Evaluate, IncludeArgumentsAreReadFromTheCurrentFile)
     inc->parent = main_file;
     inc->args[0] = 0x12;
     inc->args[1] = -5;
-    inc->next_arg = 3;   // two arguments
+    inc->next_arg = 3;  // two arguments
     cur_file = inc;
 
     const Case cases[] = {
         {"@0", ok, 0x12},
-        {"@1", ok, -5},                 // used as it is, without the 20-bit rule
+        {"@1", ok, -5},  // used as it is, without the 20-bit rule
         {"-@1", ok, 5},
         {"-@0", ok, 0xFFFEE},
-        {"@1+0", ok, 0xFFFFB},          // the sum goes through the rule
+        {"@1+0", ok, 0xFFFFB},  // the sum goes through the rule
         {"@0*2+@0", ok, 0x36},
         {" @0 ", ok, 0x12},
         {"@2", ErrorCode::bad_argument_number, 0},
@@ -421,9 +426,9 @@ TEST_F(Evaluate, ExtremeValuesWrapWithoutUndefinedBehaviour)
     inc->next_arg = 4;
     cur_file = inc;
     const Case cases[] = {
-        {"@0/@1", ok, u32(0x80100000)},   // the quotient wraps to INT32_MIN
+        {"@0/@1", ok, u32(0x80100000)},  // the quotient wraps to INT32_MIN
         {"@0%@1", ok, 0},
-        {"-@0", ok, u32(0x80100000)},     // negating INT32_MIN gives it back
+        {"-@0", ok, u32(0x80100000)},  // negating INT32_MIN gives it back
         {"@0-1", ok, INT32_MAX},
         {"@2+1", ok, u32(0x80100000)},
         {"@2*@2", ok, 1},
@@ -494,7 +499,7 @@ TEST(ByteSplit, BytesOfNonNegativeAndNegativeValues)
         {-1, 0xFF, 0x00, 0x00},
         {-256, 0x00, 0xFF, 0x00},
         {-0x10000, 0x00, 0x00, 0xFF},
-        {-0x1234, 0xCC, 0xEE, 0x00},   // -1234h rem 256 is -34h; -1234h / 256 is -12h
+        {-0x1234, 0xCC, 0xEE, 0x00},  // -1234h rem 256 is -34h; -1234h / 256 is -12h
         {INT32_MIN, 0x00, 0x00, 0x00},
         {INT32_MAX, 0xFF, 0xFF, 0xFF},
     };
@@ -509,9 +514,11 @@ TEST(ByteSplit, BytesOfNonNegativeAndNegativeValues)
 TEST(Wrap20, NegativeValuesGetOneMegabyteAddedOnce)
 {
     const int32_t cases[][2] = {
+        // clang-format off
         {-1, 0xFFFFF},      {0, 0},          {0xFFFFF, 0xFFFFF},   {0x100000, 0x100000},
         {-0x100000, 0},     {-0x100001, -1}, {-0x200000, -0x100000},
         {INT32_MIN, u32(0x80100000)},        {INT32_MAX, INT32_MAX},
+        // clang-format on
     };
     for (const auto& c : cases)
         EXPECT_EQ(wrap20(c[0]), c[1]) << c[0];

@@ -39,7 +39,7 @@ ErrorCode classify(const char* text, OperandInfo& info)
     return classify_operand(field, std::strlen(field), info);
 }
 
-constexpr int unset = -1;   // a byte the classifier leaves as it was
+constexpr int unset = -1;  // a byte the classifier leaves as it was
 
 struct Row {
     const char* text;
@@ -76,10 +76,10 @@ const Row rows[] = {
     {"(PY +3)", ok, kind_internal, im_py_n, 3, unset, unset},
     {"(BP+PX)", ok, kind_internal, im_bp_px, 0, unset, unset},
     {"(BP+PY)", ok, kind_internal, im_bp_py, 0, unset, unset},
-    {"(BP + PX)", ok, kind_internal, im_bp_n, 7, unset, unset},   // offset from the label PX
+    {"(BP + PX)", ok, kind_internal, im_bp_n, 7, unset, unset},  // offset from the label PX
     {"(20H)", ok, kind_internal, im_n, 0x20, unset, unset},
     {"(300)", ok, kind_internal, im_n, 0x2C, unset, unset},
-    {"(BPX)", ok, kind_internal, im_n, 0x42, unset, unset},       // the label BPX
+    {"(BPX)", ok, kind_internal, im_n, 0x42, unset, unset},  // the label BPX
     {"('(')", ok, kind_internal, im_n, 0x28, unset, unset},
     {"(#20H)", ok, kind_internal, im_hash_n, 0x20, unset, unset},
     {"(# 20H)", ok, kind_internal, im_hash_n, 0x20, unset, unset},
@@ -106,8 +106,8 @@ const Row rows[] = {
     // external memory: absolute addresses
     {"[1000H]", ok, kind_external, em_abs, 0x00, 0x10, 0x00},
     {"[LABEL+2]", ok, kind_external, em_abs, 0x47, 0x23, 0x01},
-    {"[IMR]", ok, kind_external, em_abs, 0x45, 0x03, 0x00},   // the label IMR
-    {"[B]", ok, kind_external, em_abs, 0x77, 0x00, 0x00},     // B is no pointer
+    {"[IMR]", ok, kind_external, em_abs, 0x45, 0x03, 0x00},  // the label IMR
+    {"[B]", ok, kind_external, em_abs, 0x77, 0x00, 0x00},    // B is no pointer
     {"[--1000H]", ok, kind_external, em_abs, 0x00, 0x10, 0x00},
     {"[-5]", ok, kind_external, em_abs, 0xFB, 0xFF, 0x0F},
     {"[12345678H]", ok, kind_external, em_abs, 0x78, 0x56, 0x34},
@@ -143,7 +143,7 @@ TEST_F(Operand, KindsModesAndBytes)
             if (want[i] != unset) {
                 EXPECT_EQ(got[i], want[i]);
             } else if (r.error == ok) {
-                EXPECT_EQ(got[i], 0xEE);   // not set means left as it was
+                EXPECT_EQ(got[i], 0xEE);  // not set means left as it was
             }
         }
     }
@@ -169,10 +169,12 @@ TEST_F(Operand, RegisterCodeOfTheTextAsWritten)
         int code;
     };
     const Case cases[] = {
+        // clang-format off
         {"A", reg_a},     {"IL", reg_il},     {"BA", reg_ba}, {"I", reg_i},       {"X", reg_x},
         {"Y", reg_y},     {"U", reg_u},       {"S", reg_s},   {"B", reg_b},       {"F", reg_f},
         {"IMR", reg_imr}, {"", reg_none},     {" IL", reg_none}, {"a", reg_none}, {"IMRX", reg_none},
         {"P", reg_none},  {"AB", reg_none},   {"I L", reg_none},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -188,7 +190,7 @@ TEST_F(Operand, FindSign)
     struct Case {
         const char* text;
         int pos;
-        int mode;   // 9: left as it was
+        int mode;  // 9: left as it was
     };
     const Case cases[] = {{"X+5", 2, 2}, {"Y-2", 2, 3}, {"-1", 1, 3}, {"A+B-C", 2, 2}, {"ABC", 0, 9}, {"", 0, 9}};
     for (const Case& c : cases) {

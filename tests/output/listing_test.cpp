@@ -61,6 +61,7 @@ TEST_F(Listing, LinesOfZeroToThirteenBytes)
     const Case cases[] = {
         {"no byte", {}, "001000 " + fills(6) + "\tTEXT\n"},
         {"three bytes", {0x08, 0x12, 0xAB}, "001000 08 12 AB " + fills(3) + "\tTEXT\n"},
+        // clang-format off
         {"six bytes end the line themselves", {1, 2, 3, 4, 5, 0xFF},
          "001000 01 02 03 04 05 FF \tTEXT\n"},
         {"a seventh byte starts a line at its own address", {1, 2, 3, 4, 5, 6, 7},
@@ -73,6 +74,7 @@ TEST_F(Listing, LinesOfZeroToThirteenBytes)
         {"twelve bytes: the flush adds nothing", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
          "001000 00 01 02 03 04 05 \tTEXT\n"
          "001006 06 07 08 09 0A 0B \t\n"},
+        // clang-format on
         {"only the low 8 bits of a value", {0x1234, -1}, "001000 34 FF " + fills(4) + "\tTEXT\n"},
     };
     for (const Case& c : cases) {
@@ -96,8 +98,10 @@ TEST_F(Listing, LinesFollowOneAnother)
     list_line("\tRET\t; back", {0x06});
     EXPECT_EQ(listed(),
               "02FFFF " + fills(6) + "\tLOOP:\n"
+                                     // clang-format off
               "02FFFF 00 " + fills(5) + "\t NOP\n"
               "030000 06 " + fills(5) + "\t\tRET\t; back\n");
+    // clang-format on
 }
 
 TEST_F(Listing, CommentModeMarksTheText)
@@ -110,9 +114,11 @@ TEST_F(Listing, CommentModeMarksTheText)
     list_line(" NOP", {0});
     EXPECT_EQ(listed(),
               "000010 " + fills(6) + "\t;; MACRO M\n"
+                                     // clang-format off
               "000010 01 02 03 04 05 06 \t CALLM\n"
               "000016 07 " + fills(5) + "\t;;\n"
               "000017 00 " + fills(5) + "\t NOP\n");
+    // clang-format on
 }
 
 TEST_F(Listing, AddressFieldShowsTheLowSixDigits)
@@ -121,7 +127,9 @@ TEST_F(Listing, AddressFieldShowsTheLowSixDigits)
     list_line("A", {0xAA});
     loc = 0x7ABCDEF;
     list_line("B", {});
-    EXPECT_EQ(listed(), "000000 AA " + fills(5) + "\tA\n" "ABCDEF " + fills(6) + "\tB\n");
+    EXPECT_EQ(listed(), "000000 AA " + fills(5) + "\tA\n"
+                                                  "ABCDEF " +
+                            fills(6) + "\tB\n");
 }
 
 // The longest listing lines: addresses and bytes of lines restarted before
@@ -150,9 +158,11 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
     const std::string five = "AA AA AA AA AA ";
     EXPECT_EQ(listed(),
               "000000 " + five + "000005 " + five + "00000A " + five + "00000F AA AA AA AA "
+                                                                       // clang-format off
               "000013 AA 000014 AA 000015 AA 000016 AA 000017 AA "
               "000018 AA AA AA AA AA AA \t" + source + "\n"
               "00001E " + fills(6) + "\t;;" + source + "\n");
+    // clang-format on
 }
 
 TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)

@@ -83,8 +83,10 @@ TEST_F(ObjectFile, QevLinesCarryTheirOwnSums)
     };
     const Case cases[] = {
         // Header sum FF+06+01+10+FF+FF+FF+0F = 422h; 16 fills add nothing.
+        // clang-format off
         {"no code: header, fills and the header's sum", 0, {},
          qev_title_1 + "FF00060110000000000000FFFFFF000F" + repeat("00", 16) + "22\n" + qev_end},
+        // clang-format on
         // Header 432h plus 16 x FFh = FF0h: 1422h, sum 22.
         {"a full first line wraps its sum and is not filled", 16, std::vector<uint8_t>(16, 0xFF),
          qev_title_1 + "FF00060110100000000000FFFFFF000F" + repeat("FF", 16) + "22\n" + qev_end},

@@ -69,10 +69,10 @@ TEST_F(Scanner, FieldEdges)
 {
     struct Case {
         const char* what;
-        const char* text;   // the line before its end marker
-        int start;          // col before the scan
+        const char* text;  // the line before its end marker
+        int start;         // col before the scan
         const char* field;
-        int end;            // col after the scan
+        int end;  // col after the scan
     };
     const Case cases[] = {
         {"on the end marker", "NOP", 4, "", 4},
@@ -80,7 +80,11 @@ TEST_F(Scanner, FieldEdges)
         {"a comment ends the operands", " a ;x,y", 1, " A ", 4},
         {"a quoted comma and a closing quote", "'x,'y", 1, "'x,'Y", 6},
         {"TAB and blanks are kept", "\ta b\t,c", 1, "\tA B\t", 6},
-        {"bytes from 80h keep their value", "\xE9" "a\xFF", 1, "\xE9" "A\xFF", 4},
+        {"bytes from 80h keep their value", "\xE9"
+                                            "a\xFF",
+         1, "\xE9"
+            "A\xFF",
+         4},
         {"a quote as the last character", "A'", 1, "A'\x1A", 3},
         {"from the middle", "MV A,B", 6, "B", 7},
     };
@@ -149,8 +153,10 @@ TEST(CharTables, HoldExactlyTheirClasses)
         case '|': precedence = 3; break;
         case '&': precedence = 4; break;
         case '%': precedence = 5; break;
+        // clang-format off
         case '+': case '-': precedence = 6; break;
         case '*': case '/': precedence = 7; break;
+            // clang-format on
         }
         EXPECT_EQ(op_precedence[c], precedence);
         EXPECT_EQ(label_char_class[c], in(c, upper_digits) ? 1 : 0);
@@ -161,7 +167,11 @@ TEST(CharTables, HoldExactlyTheirClasses)
 TEST(Trim, RemovesBlanksAndTabsAtBothEnds)
 {
     const char* cases[][2] = {
-        {"  \t ", ""}, {"\tX Y  ", "X Y"}, {"", ""}, {"abc", "abc"}, {" a\tb\t", "a\tb"},
+        {"  \t ", ""},
+        {"\tX Y  ", "X Y"},
+        {"", ""},
+        {"abc", "abc"},
+        {" a\tb\t", "a\tb"},
     };
     for (auto& c : cases) {
         char buf[32];
@@ -178,7 +188,13 @@ TEST(MatchingParen, FindsTheCloserOfTheFirstParenthesis)
         int expected;
     };
     const Case cases[] = {
-        {"(BP+2)", 6}, {"(N)+X", 3}, {"((A)+1)", 7}, {"(')')", 5}, {"(A", 0}, {"('(", 0}, {"()", 2},
+        {"(BP+2)", 6},
+        {"(N)+X", 3},
+        {"((A)+1)", 7},
+        {"(')')", 5},
+        {"(A", 0},
+        {"('(", 0},
+        {"()", 2},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(matching_paren(c.text), c.expected) << c.text;

@@ -26,6 +26,7 @@ struct Keyword {
 
 // Typed from the list of keywords, ten to a row as the ids run.
 const Keyword all_keywords[] = {
+    // clang-format off
     {"MV", 0}, {"MVW", 1}, {"MVP", 2}, {"MVL", 3}, {"MVLD", 4},
     {"EX", 5}, {"EXW", 6}, {"EXP", 7}, {"EXL", 8}, {"SWAP", 9},
     {"ADD", 10}, {"SUB", 11}, {"ADC", 12}, {"SBC", 13}, {"AND", 14},
@@ -44,6 +45,7 @@ const Keyword all_keywords[] = {
     {"PRE_OFF", 75}, {"INCLUDE", 76}, {"PRE_PUSH", 77}, {"PRE_POP", 78}, {"ADDB", 79},
     {"ADDW", 80}, {"ADDP", 81}, {"SUBB", 82}, {"SUBW", 83}, {"SUBP", 84},
     {"SCOPE_ON", 85}, {"SCOPE_OFF", 86}, {"MACRO", 87}, {"ENDM", 88},
+    // clang-format on
 };
 static_assert(sizeof all_keywords / sizeof all_keywords[0] == 89);
 
@@ -58,9 +60,11 @@ TEST_F(Keywords, EveryKeywordGivesItsId)
 TEST_F(Keywords, OtherTextsAreNoKeywords)
 {
     const char* texts[] = {
+        // clang-format off
         "mv", "Nop", "", "MOV", "RO",   // "RO" shares the bucket of "OR"
         "M", "MVLDX", "SCOPE_OFFX", "SCOPE_OF", "PRE_PUSH ", " NOP", "NOP,1",
         "ENDM\x1A", "\xC3\x89", "DBB", "JRZZ",
+        // clang-format on
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
@@ -83,10 +87,10 @@ TEST_F(Keywords, OperationFieldsAndTheirKeywords)
         {"RET;", "RET", 51},
         {"mvld\x1A", "MVLD", 4},
         {"PRE_PUSH ", "PRE_PUSH", 77},
-        {"SCOPE_OFF\t", "SCOPE_OFF", 86},   // nine characters, the longest keyword
+        {"SCOPE_OFF\t", "SCOPE_OFF", 86},  // nine characters, the longest keyword
         {"scope_offx", "SCOPE_OFFX", -1},
         {"SCOPE_OF", "SCOPE_OF", -1},
-        {"NOP,1", "NOP,1", -1},              // a comma does not end the field
+        {"NOP,1", "NOP,1", -1},  // a comma does not end the field
         {"DB'x'", "DB'X'", -1},
         {"RO", "RO", -1},
         {"M", "M", -1},

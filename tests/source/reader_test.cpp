@@ -64,7 +64,10 @@ TEST(LineReader, SplitsLinesAndPieces)
         {"a lone CR is text", "A\rB\n\r", {"A\rB", "\r"}},
         {"CR CR LF keeps one CR", "A\r\r\n", {"A\r"}},
         {"a CR at the end of the file is text", "A\r", {"A\r"}},
-        {"end marker byte is text", "A\x1A" "B\n", {"A\x1A" "B"}},
+        {"end marker byte is text", "A\x1A"
+                                    "B\n",
+         {"A\x1A"
+          "B"}},
         // A NUL ends nothing: the rest of its line, and the lines after
         // it, are read as usual.
         {"NUL bytes are text", std::string(" NOP\0 A\nX\0", 10), {std::string(" NOP\0 A", 7), std::string("X\0", 2)}},

@@ -99,8 +99,10 @@ TEST(SourceReader, PiecesAcrossTheRefill)
     // CR LF comes as a piece of its own, a full piece ending in a CR that
     // no LF follows, a NUL, empty lines, and a CR at the end.
     const std::vector<std::string> tail_pieces = {
+        // clang-format off
         std::string(253, 'a') + "\n", std::string(254, 'b'), "\n", std::string(253, 'c') + "\r", "\n",
         std::string("N\0L\n", 4),     "\n",                  "\n", "END\r",
+        // clang-format on
     };
     for (int shift = 0; shift < 300; ++shift) {
         SCOPED_TRACE(shift);
@@ -185,7 +187,14 @@ TEST(SourceReader, LineTextsAcrossTheRefill)
     const std::string tail = std::string(253, 'a') + "\n" + std::string(252, 'b') + "\r\n" +
                              std::string(254, 'c') + "\n" + std::string("N\0L\r\n", 5) + "\n\r\nEND";
     const std::vector<std::string> tail_texts = {
-        std::string(253, 'a'), std::string(252, 'b'), std::string(254, 'c'), "", "N", "", "", "END",
+        std::string(253, 'a'),
+        std::string(252, 'b'),
+        std::string(254, 'c'),
+        "",
+        "N",
+        "",
+        "",
+        "END",
     };
     for (int shift = 0; shift < 300; ++shift) {
         SCOPED_TRACE(shift);

@@ -21,10 +21,10 @@ TEST_F(TrimmedField, DropsOuterBlanksOnlyAndLeavesColOnTheFieldEnd)
 {
     struct Case {
         const char* what;
-        const char* text;   // the line before its end marker
-        int start;          // col before the scan
+        const char* text;  // the line before its end marker
+        int start;         // col before the scan
         std::string field;
-        int end;            // col after the scan
+        int end;  // col after the scan
     };
     const Case cases[] = {
         {"blanks on both sides, ended by a comment", " a ;x", 1, "A", 4},

@@ -13,16 +13,19 @@
 namespace {
 
 // Which table a lookup is expected to report.
-enum class Where { none, root, blk, inner };
+enum class Where { none,
+                   root,
+                   blk,
+                   inner };
 
 struct LookupCase {
-    int level;          // local_level during the lookup
-    int scope;          // scope_on
-    int def_lookup;     // label_def_lookup
+    int level;       // local_level during the lookup
+    int scope;       // scope_on
+    int def_lookup;  // label_def_lookup
     const char* name;
     ErrorCode code;
-    int32_t value;      // when found
-    Where where;        // table the label was found in
+    int32_t value;  // when found
+    Where where;    // table the label was found in
 };
 
 constexpr ErrorCode ok = ErrorCode::none;
@@ -167,7 +170,7 @@ protected:
     void run_lookup_table()
     {
         LabelRecord dummy{};
-        LabelRecord* before = &dummy;   // found_label must stay on it after a miss
+        LabelRecord* before = &dummy;  // found_label must stay on it after a miss
         for (const LookupCase& c : lookup_cases) {
             SCOPED_TRACE(std::string(c.name) + " at level " + std::to_string(c.level) + " scope " +
                          std::to_string(c.scope) + " def " + std::to_string(c.def_lookup));
@@ -224,7 +227,13 @@ TEST(LabelHash, IsTheByteSumModuloTheBucketCount)
     };
     // A is 65, B 66, C 67; O 79 and R 82 make OR and RO share bucket 161 % 64.
     const Case cases[] = {
-        {"A", 1}, {"ABC", 6}, {"OR", 33}, {"RO", 33}, {"", 0}, {"\xFF", 63}, {"\x80\x80", 0},
+        {"A", 1},
+        {"ABC", 6},
+        {"OR", 33},
+        {"RO", 33},
+        {"", 0},
+        {"\xFF", 63},
+        {"\x80\x80", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

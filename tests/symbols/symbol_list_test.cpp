@@ -140,7 +140,7 @@ TEST_F(SymbolList, ValuesAreSixUpperCaseDigits)
     add(root(), "ZERO", 0);
     add(root(), "TOP", 0xFFFFF);
     add(root(), "LETTERS", 0xABCDEF);
-    add(root(), "WIDE", 0x1234567);   // only three bytes are written
+    add(root(), "WIDE", 0x1234567);  // only three bytes are written
     EXPECT_EQ(listed(),
               "000000 : ZERO\n"
               "0FFFFF : TOP\n"
