@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <sys/types.h>
+
+#include "platform/platform.h"
 #include <unordered_set>
 
 // ---------------------------------------------------------------- limits
@@ -114,10 +115,9 @@ struct SourceFile {
     uint8_t next_arg;  // 1 + number of arguments stored
     int saved_local_level;
     int saved_pre_push_depth;
-    dev_t dev;            // identity of the open file, to refuse
-    ino_t ino;            // an INCLUDE of a file already open
-    char* buffer;         // bytes read ahead from file, none before the first line
-    size_t buffer_start;  // the bytes not yet taken are buffer[start..end)
+    FileIdentity identity;  // of the open file, to refuse an INCLUDE of a file already open
+    char* buffer;           // bytes read ahead from file, none before the first line
+    size_t buffer_start;    // the bytes not yet taken are buffer[start..end)
     size_t buffer_end;
     bool buffer_at_end;  // file has no more bytes to give
 };

@@ -88,7 +88,7 @@ bool is_prebyte(int32_t v)
 bool already_open(const SourceFile* candidate)
 {
     for (const SourceFile* f = cur_file; f != nullptr; f = f->parent)
-        if (f->dev == candidate->dev && f->ino == candidate->ino)
+        if (f->identity == candidate->identity)
             return true;
     return false;
 }

@@ -4,10 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "driver/driver.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -27,31 +26,6 @@ char* join(const char* head, size_t head_length, const char* tail)
 }
 
 char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
-
-// A path spelled so that two spellings of one file compare equal: the
-// real path of an existing file, else the real path of its folder joined
-// with its last component, else the spelling itself.
-std::string resolved_path(const char* name)
-{
-    char buffer[PATH_MAX];
-    if (realpath(name, buffer) != nullptr)
-        return buffer;
-    std::string path = name;
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (realpath(folder.c_str(), buffer) != nullptr)
-        return std::string(buffer) + "/" + last;
-    return path;
-}
-
-bool same_file(const char* a, const char* b)
-{
-    struct stat sa, sb;
-    if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return resolved_path(a) == resolved_path(b);
-}
 
 [[noreturn]] void cannot_create(const char* name)
 {

@@ -3,13 +3,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <fcntl.h>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
+#include "platform/platform.h"
 #include "encode/encode.h"
 #include "output/output.h"
 #include "source/source.h"
@@ -74,26 +72,8 @@ void file_not_found(const char* name)
 
 bool open_source_file(SourceFile* file, const char* name)
 {
-    // Only a regular file reaches its end: a device such as /dev/zero would
-    // give lines for ever, and opening a FIFO would wait for a writer, so
-    // the file is opened without waiting and its type checked first.
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    file->file = fdopen(fd, "r");
-    if (file->file == nullptr) {
-        close(fd);
-        return false;
-    }
-    file->dev = info.st_dev;
-    file->ino = info.st_ino;
-    return true;
+    file->file = open_regular_file(name, file->identity);
+    return file->file != nullptr;
 }
 
 SourceFile* new_source_file(const char* name)
@@ -119,8 +99,8 @@ SourceFile* new_source_file(const char* name)
 bool is_output_file(const SourceFile* file)
 {
     for (FILE* out : {listing_file, object_file}) {
-        struct stat info;
-        if (out != nullptr && fstat(fileno(out), &info) == 0 && info.st_dev == file->dev && info.st_ino == file->ino)
+        FileIdentity identity;
+        if (out != nullptr && identity_of(out, identity) && identity == file->identity)
             return true;
     }
     return false;

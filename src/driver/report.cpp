@@ -120,12 +120,12 @@ void output_io_error(bool listing)
 // error flag is read without taking the stream's lock.
 void check_listing_io()
 {
-    if (listing_file != nullptr && ferror_unlocked(listing_file))
+    if (listing_file != nullptr && stream_failed(listing_file))
         output_io_error(true);
 }
 
 void check_object_io()
 {
-    if (object_file != nullptr && ferror_unlocked(object_file))
+    if (object_file != nullptr && stream_failed(object_file))
         output_io_error(false);
 }

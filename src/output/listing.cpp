@@ -38,7 +38,7 @@ void write_source_text(bool comment, int fill_bytes = 0)
     n += length;
     text[n++] = '\n';
     // The program has a single thread: no lock is taken for the write.
-    fwrite_unlocked(text, 1, n, listing_file);
+    write_bytes(text, n, listing_file);
     check_listing_io();
 }
 
@@ -65,7 +65,7 @@ void list_write_pending()
 {
     if (list_pending_length == 0 || listing_file == nullptr)
         return;
-    fwrite_unlocked(list_pending_text, 1, static_cast<size_t>(list_pending_length), listing_file);
+    write_bytes(list_pending_text, static_cast<size_t>(list_pending_length), listing_file);
     list_pending_length = 0;
 }
 

@@ -47,7 +47,7 @@ void store_three(int offset, int32_t v)
 // The program has a single thread: bytes go out without the stream lock.
 void put_raw(uint8_t b)
 {
-    putc_unlocked(b, object_file);
+    put_byte(b, object_file);
     check_object_io();
 }
 
@@ -80,8 +80,8 @@ void write_hex_byte(FILE* file, int b)
 {
     char digits[2];
     put_hex_digits<2>(digits, static_cast<uint8_t>(b));
-    putc_unlocked(digits[0], file);
-    putc_unlocked(digits[1], file);
+    put_byte(digits[0], file);
+    put_byte(digits[1], file);
 }
 
 void write_object_header()
@@ -148,7 +148,7 @@ void object_put_byte(uint8_t b)
             write_hex_byte(object_file, obj_line_sum);
             obj_line_sum = 0;
         }
-        putc_unlocked('\n', object_file);
+        put_byte('\n', object_file);
         obj_bytes_on_line = 0;
     }
     check_object_io();

@@ -247,7 +247,9 @@ bool take_whole_line(SourceFile* file, char* buf, int& text_length)
     // after the window bounds it.
     char kept = text[piece_window];
     text[piece_window] = '\0';
-    const char* stop = strchrnul(text, '\n');
+    const char* stop = std::strchr(text, '\n');
+    if (stop == nullptr)
+        stop = text + std::strlen(text);
     text[piece_window] = kept;
     size_t feed = static_cast<size_t>(stop - text);
     if (*stop != '\n' || feed >= static_cast<size_t>(max_line_length))

@@ -40,7 +40,7 @@ void write_symbol_line(SymbolLine& line, const LabelRecord* record)
     std::memcpy(text + n, record->name, record->name_length);
     n += record->name_length;
     text[n++] = '\n';
-    fwrite_unlocked(text, 1, n, listing_file);
+    write_bytes(text, n, listing_file);
     check_listing_io();
 }
 

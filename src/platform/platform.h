@@ -1,0 +1,55 @@
+// What the program needs of the operating system beyond the C++ standard
+// library: the identity of files, opening a source without waiting on a
+// FIFO, and stream writes without per-call locking. Each system has its
+// own implementation file; everything else in the program uses only
+// standard C++ and these functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Two open handles on one file give equal identities.
+struct FileIdentity {
+    uint64_t device;
+    uint64_t inode;
+};
+
+constexpr bool operator==(FileIdentity a, FileIdentity b) { return a.device == b.device && a.inode == b.inode; }
+
+// Opens name for reading when it is a regular file, without waiting for a
+// writer when it is a FIFO; sets identity. None for a missing file, a
+// folder, a device or a FIFO.
+FILE* open_regular_file(const char* name, FileIdentity& identity);
+
+// The identity of an open stream; false when the system cannot tell.
+bool identity_of(FILE* file, FileIdentity& identity);
+
+// Whether the two names are one file: by identity where both exist,
+// otherwise by their resolved spellings.
+bool same_file(const char* a, const char* b);
+
+// Writes to a stream that only this program's one thread uses, without
+// taking the stream's lock for every byte where the system allows it.
+#if defined(_WIN32)
+inline void put_byte(int c, FILE* file)
+{
+    _fputc_nolock(c, file);
+}
+inline void write_bytes(const void* data, size_t size, FILE* file) { _fwrite_nolock(data, 1, size, file); }
+inline bool stream_failed(FILE* file) { return std::ferror(file) != 0; }
+#elif defined(__GLIBC__)
+inline void put_byte(int c, FILE* file)
+{
+    putc_unlocked(c, file);
+}
+inline void write_bytes(const void* data, size_t size, FILE* file) { fwrite_unlocked(data, 1, size, file); }
+inline bool stream_failed(FILE* file) { return ferror_unlocked(file) != 0; }
+#else
+inline void put_byte(int c, FILE* file)
+{
+    putc_unlocked(c, file);
+}
+inline void write_bytes(const void* data, size_t size, FILE* file) { std::fwrite(data, 1, size, file); }
+inline bool stream_failed(FILE* file) { return std::ferror(file) != 0; }
+#endif
