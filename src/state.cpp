@@ -12,6 +12,10 @@ char* object_name;
 char* listing_name;
 FILE* listing_file;
 FILE* object_file;
+int opt_Q;
+int messages_gnu;
+std::vector<const char*> include_folders;
+std::vector<const char*> define_arguments;
 char listing_buffer[output_buffer_size];
 char object_buffer[output_buffer_size];
 
@@ -22,6 +26,9 @@ void reset_options()
     object_type = 0;
     source_name = object_name = listing_name = nullptr;
     listing_file = object_file = nullptr;
+    opt_Q = messages_gnu = 0;
+    include_folders.clear();
+    define_arguments.clear();
 }
 
 Pass pass;
@@ -39,6 +46,8 @@ int equ_pending, equ_changed;
 LabelRecord* suspicious_equ;
 int32_t loc, org_start;
 int org_seen;
+const char* define_being_read;
+std::vector<const LabelRecord*> define_labels;
 
 void reset_driver_state()
 {
@@ -55,6 +64,8 @@ void reset_driver_state()
     suspicious_equ = nullptr;
     loc = org_start = 0;
     org_seen = 0;
+    define_being_read = nullptr;
+    define_labels.clear();
 }
 
 int fatal_seen;
@@ -198,6 +209,9 @@ uint8_t object_header[16] = {0xFF, 0x00, 0x06, 0x01, 0x10, 0, 0, 0,
                              0, 0, 0, 0xFF, 0xFF, 0xFF, 0x00, 0x0F};
 int obj_bytes_on_line;
 uint8_t obj_line_sum;
+uint8_t obj_record[obj_record_bytes];
+uint32_t obj_record_address;
+uint32_t obj_upper_address;
 
 void reset_object_state()
 {
@@ -205,6 +219,8 @@ void reset_object_state()
         object_header[i] = 0;
     obj_bytes_on_line = 0;
     obj_line_sum = 0;
+    std::memset(obj_record, 0, sizeof obj_record);
+    obj_record_address = obj_upper_address = 0;
 }
 
 void reset_all_state()

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include <unordered_set>
+#include <vector>
 
 // ---------------------------------------------------------------- limits
 
@@ -150,6 +151,13 @@ extern char* object_name;
 extern char* listing_name;
 extern FILE* listing_file;
 extern FILE* object_file;
+extern int opt_Q;         // -Q: no banner and no pass lines
+extern int messages_gnu;  // --messages=gnu: reports as file:line: kind: text on standard error
+// The folders of -I, in command-line order, where an INCLUDE name not
+// found as given is looked for after the folder of the including file.
+extern std::vector<const char*> include_folders;
+// The -D arguments, whole and in command-line order.
+extern std::vector<const char*> define_arguments;
 // The buffers of the listing and the object file while they are open.
 // Their bytes belong to the stream, which may still hold some unwritten:
 // reset_options leaves them alone.
@@ -183,6 +191,10 @@ extern int equ_pending, equ_changed;
 extern LabelRecord* suspicious_equ;
 extern int32_t loc, org_start;
 extern int org_seen;
+// The -D argument whose line is being assembled, none for a source line.
+extern const char* define_being_read;
+// The label records that the -D arguments made in the label pass.
+extern std::vector<const LabelRecord*> define_labels;
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)
@@ -332,6 +344,13 @@ void reset_listing_state();
 extern uint8_t object_header[16];
 extern int obj_bytes_on_line;
 extern uint8_t obj_line_sum;
+// The data record being built by the address layouts (Intel HEX and
+// S-records): obj_bytes_on_line bytes from obj_record_address on, and the
+// upper 16 address bits that the last extended address record gave.
+constexpr int obj_record_bytes = 16;
+extern uint8_t obj_record[obj_record_bytes];
+extern uint32_t obj_record_address;
+extern uint32_t obj_upper_address;
 void reset_object_state();
 
 // Every reset above, in the order the driver runs them at start-up.

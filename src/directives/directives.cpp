@@ -337,7 +337,7 @@ void do_include()
     next_field(col, field);
     trim(field);
 
-    new_file = new_source_file(field);
+    new_file = new_source_file(field, cur_file);
     // A file that is already being read would include itself again in
     // every round and never reach its END; the listing or object file
     // grows while it is read in the code pass.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "source/source.h"
 #include "state.h"
@@ -19,7 +21,15 @@ void derive_file_names(const char* argument, char** source, char** object, char*
 int find_extension(const char* name);
 
 void print_banner();
+// The usage text: the design's lines, then those of the later options.
+void print_usage_text();
+// The usage text, then the end of the run with exit status 1.
 [[noreturn]] void print_usage();
+// With --help, -h or -? as the first argument prints the banner and the
+// usage text, with --version the version line; true when it did.
+bool answer_help_or_version(int argc, char** argv);
+// Whether an option from the second argument on is -Q.
+bool quiet_requested(int argc, char** argv);
 
 // Builds the root label, the character tables and the keyword table.
 void initialise_assembler();
@@ -60,16 +70,20 @@ void print_summary(FILE* out);
 [[noreturn]] void abort_run();
 // Prints "Out of memory" and aborts.
 [[noreturn]] void out_of_memory();
-// Prints the file-not-found lines for name and aborts.
-[[noreturn]] void file_not_found(const char* name);
+// Prints the file-not-found lines for name, with the places tried when
+// there were more than the name itself, and aborts.
+[[noreturn]] void file_not_found(const char* name, const std::vector<std::string>& places);
 
 // Opens a source file for reading and records its identity; false when it
 // cannot be opened or is not a regular file.
 bool open_source_file(SourceFile* file, const char* name);
-// A new SourceFile for name, opened, with no parent, no arguments and
-// saved levels 1; ends the run when memory is exhausted or the file cannot
-// be opened.
-SourceFile* new_source_file(const char* name);
+// A new SourceFile, opened, with no parent, no arguments and saved levels
+// 1; ends the run when memory is exhausted or the file cannot be opened.
+// Without includer it is name itself; for an INCLUDE line of includer,
+// the first of the places an INCLUDE name is looked for that opens (name
+// as given, then the folder of includer, then each -I folder), under the
+// name it was opened by.
+SourceFile* new_source_file(const char* name, const SourceFile* includer = nullptr);
 // True when the file open in file is the listing or the object file.
 bool is_output_file(const SourceFile* file);
 // Closes and releases a SourceFile record.

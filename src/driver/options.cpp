@@ -10,7 +10,8 @@
 
 namespace {
 
-const char* const version_text = "1.33 ";
+// The banner puts two blanks between the version and the word after it.
+const char* const version_text = MIRK_VERSION " ";
 
 // The first head_length characters of head followed by the whole of tail,
 // in a new text.
@@ -38,6 +39,11 @@ char option_letter(const char* argument)
 {
     char c = argument[1];
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_help_request(const char* argument)
+{
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-?") == 0;
 }
 
 // Output files are opened with a large buffer (listing_buffer and
@@ -123,7 +129,7 @@ void print_banner()
     std::printf("\n");
 }
 
-void print_usage()
+void print_usage_text()
 {
     std::printf(" USAGE:MIRK sourcefile[.ext] [options]\n");
     std::printf("\n");
@@ -143,7 +149,48 @@ void print_usage()
     std::printf(" -H           : Hash off (use with -S)\n");
     std::printf("\n");
     std::printf("   ex. MIRK sourcefile -L -E -O -S -TZ -C -W -H ...full options\n");
+    std::printf("\n");
+    std::printf("   - MORE OPTIONS -\n");
+    std::printf("\n");
+    std::printf(" -TI          : Intel HEX format\n");
+    std::printf(" -TS          : Motorola S-record format\n");
+    std::printf(" -I<folder>   : Look for INCLUDE files in folder too (also -I folder)\n");
+    std::printf(" -D<name>[=expression] : Define name as with EQU (1 when no value)\n");
+    std::printf(" -Q           : Quiet: only errors, warnings and the summary\n");
+    std::printf(" --messages=gnu : Errors and warnings as file:line: error: text\n");
+    std::printf("                  on the standard error\n");
+    std::printf(" --help, -h, -? : This text (as the only or first argument)\n");
+    std::printf(" --version    : The version\n");
+}
+
+void print_usage()
+{
+    print_usage_text();
     abort_run();
+}
+
+bool answer_help_or_version(int argc, char** argv)
+{
+    if (argc < 2)
+        return false;
+    if (is_help_request(argv[1])) {
+        print_banner();
+        print_usage_text();
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("mirk %s\n", MIRK_VERSION);
+        return true;
+    }
+    return false;
+}
+
+bool quiet_requested(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i)
+        if (argv[i][0] == '-' && option_letter(argv[i]) == 'Q')
+            return true;
+    return false;
 }
 
 void read_command_line(int argc, char** argv)
@@ -188,6 +235,26 @@ void read_command_line(int argc, char** argv)
         case 'C': opt_C = 1; break;
         case 'W': opt_W = 1; break;
         case 'H': hash_size = 1; break;
+        // Read before the banner, by quiet_requested.
+        case 'Q': opt_Q = 1; break;
+        case 'I':
+            // The folder is the rest of the argument, or else the next
+            // argument unless that is an option.
+            if (has_name)
+                include_folders.push_back(argument + 2);
+            else if (i + 1 < argc && argv[i + 1][0] != '-')
+                include_folders.push_back(argv[++i]);
+            break;
+        case 'D':
+            if (has_name)
+                define_arguments.push_back(argument);
+            break;
+        case '-':
+            if (std::strcmp(argument, "--messages=gnu") == 0)
+                messages_gnu = 1;
+            else if (std::strcmp(argument, "--messages=plain") == 0)
+                messages_gnu = 0;
+            break;
         default: break;
         }
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
@@ -48,6 +50,96 @@ void close_source_chain()
     }
 }
 
+bool is_folder_separator(char c) { return c == '/' || c == '\\'; }
+
+// A name from the root of a file system, or with a drive letter.
+bool is_absolute_name(const char* name)
+{
+    char c = name[0];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return is_folder_separator(c) || (letter && name[1] == ':');
+}
+
+// The length of the folder part of name, its last separator (or the colon
+// of its drive letter) included; 0 for a name in the current folder.
+size_t folder_length(const char* name)
+{
+    size_t length = 0;
+    for (size_t i = 0; name[i] != '\0'; ++i)
+        if (is_folder_separator(name[i]) || (i == 1 && name[i] == ':'))
+            length = i + 1;
+    return length;
+}
+
+// The places where an INCLUDE of name is looked for, in order: the name
+// as given; unless it is absolute, then the name in the folder of the
+// including file and in each -I folder. A place that repeats the name as
+// given is left out.
+std::vector<std::string> include_places(const char* name, const SourceFile* includer)
+{
+    std::vector<std::string> places{name};
+    if (is_absolute_name(name))
+        return places;
+    size_t own = folder_length(includer->name);
+    if (own > 0)
+        places.push_back(std::string(includer->name, own) + name);
+    for (const char* folder : include_folders) {
+        std::string place = folder;
+        if (place.empty())
+            continue;
+        if (!is_folder_separator(place.back()) && place.back() != ':')
+            place += '/';
+        places.push_back(place + name);
+    }
+    return places;
+}
+
+// The -D arguments, each assembled at the start of every pass as the line
+// "NAME: EQU expression" would be, or "NAME: EQU 1" without "=", before
+// the first line of the main file. Their reports name the argument.
+void assemble_defines()
+{
+    LabelRecord* saved_label = cur_label;
+    for (const char* argument : define_arguments) {
+        const char* text = argument + 2;
+        const char* equals = std::strchr(text, '=');
+        size_t name_length = equals != nullptr ? static_cast<size_t>(equals - text) : std::strlen(text);
+        const char* expression = equals != nullptr ? equals + 1 : "1";
+        line_err = ErrorCode::none;
+        label_on_line = 0;
+        col = 1;
+        cur_label = nullptr;
+        // The name is the whole label field: any character that a label
+        // cannot hold makes it a format error, as it would in a label.
+        bool name_ok = name_length > 0;
+        for (size_t i = 0; i < name_length && name_ok; ++i) {
+            char c = text[i];
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            name_ok = label_char_class[static_cast<unsigned char>(c)] != 0;
+        }
+        if (name_ok) {
+            int written = std::snprintf(line, sizeof line, "%.*s: EQU %s", static_cast<int>(name_length), text, expression);
+            size_t length = written < 0 ? 0 : static_cast<size_t>(written);
+            if (length > static_cast<size_t>(max_line_length))
+                length = max_line_length;
+            line[length] = end_marker;
+            line[length + 1] = '\0';
+            process_line();
+        } else {
+            line_err = ErrorCode::label_format;
+        }
+        if (pass == Pass::labels && cur_label != nullptr)
+            define_labels.push_back(cur_label);
+        if (line_err != ErrorCode::none) {
+            define_being_read = argument;
+            report_line_error();
+            define_being_read = nullptr;
+        }
+    }
+    cur_label = saved_label;
+}
+
 }  // namespace
 
 void abort_run()
@@ -63,9 +155,12 @@ void out_of_memory()
     abort_run();
 }
 
-void file_not_found(const char* name)
+void file_not_found(const char* name, const std::vector<std::string>& places)
 {
     std::printf(" File not found. (%s)\n", name);
+    if (places.size() > 1)
+        for (const std::string& place : places)
+            std::printf("   tried: %s\n", place.c_str());
     std::printf(" Assemble aborted.\n");
     abort_run();
 }
@@ -76,24 +171,26 @@ bool open_source_file(SourceFile* file, const char* name)
     return file->file != nullptr;
 }
 
-SourceFile* new_source_file(const char* name)
+SourceFile* new_source_file(const char* name, const SourceFile* includer)
 {
     auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
     if (file == nullptr)
         out_of_memory();
-    size_t length = std::strlen(name);
-    file->name = static_cast<char*>(std::malloc(length + 1));
-    if (file->name == nullptr)
-        out_of_memory();
-    std::memcpy(file->name, name, length + 1);
     file->next_arg = 1;
     file->saved_local_level = 1;
     file->saved_pre_push_depth = 1;
-    if (!open_source_file(file, name)) {
-        release_source_file(file);
-        file_not_found(name);
+    std::vector<std::string> places = includer != nullptr ? include_places(name, includer) : std::vector<std::string>{name};
+    for (const std::string& place : places) {
+        if (open_source_file(file, place.c_str())) {
+            file->name = static_cast<char*>(std::malloc(place.size() + 1));
+            if (file->name == nullptr)
+                out_of_memory();
+            std::memcpy(file->name, place.c_str(), place.size() + 1);
+            return file;
+        }
     }
-    return file;
+    release_source_file(file);
+    file_not_found(name, places);
 }
 
 bool is_output_file(const SourceFile* file)
@@ -144,6 +241,7 @@ void start_pass()
     start_pass_macros();
     reset_expr_state();
     reset_encode_state();
+    assemble_defines();
 }
 
 void list_line_text(size_t length)
@@ -303,15 +401,18 @@ void run_passes()
         start_pass();
         assemble_lines();
 
-        std::printf("    %ld line(s)\n", total_lines);
+        if (!opt_Q)
+            std::printf("    %ld line(s)\n", total_lines);
         if (!fatal_seen) {
             Pass ending = pass;
             if (ending == Pass::labels || ending == Pass::equ) {
                 if (!equ_pending) {
-                    std::printf(" [ PASS2 ]\n");
+                    if (!opt_Q)
+                        std::printf(" [ PASS2 ]\n");
                     pass = Pass::code;
                 } else if (ending == Pass::labels) {
-                    std::printf(" [ EQU define ]\n");
+                    if (!opt_Q)
+                        std::printf(" [ EQU define ]\n");
                     pass = Pass::equ;
                 } else if (!equ_changed) {
                     // Named with the main file and the line of its END.
@@ -355,10 +456,16 @@ int mirk_main(int argc, char** argv)
     // Any allocation that fails ends the run with the out-of-memory message.
     std::set_new_handler([] { out_of_memory(); });
     reset_all_state();
-    print_banner();
+    if (answer_help_or_version(argc, argv)) {
+        std::fflush(stdout);
+        return 0;
+    }
+    if (!quiet_requested(argc, argv))
+        print_banner();
     read_command_line(argc, argv);
     initialise_assembler();
-    std::printf(" [ PASS1 ]\n");
+    if (!opt_Q)
+        std::printf(" [ PASS1 ]\n");
     run_passes();
     std::fflush(stdout);
     return 0;

@@ -1,5 +1,6 @@
 // Error and warning reporting, and the checks after writes to the output files.
 #include <cstdio>
+#include <cstring>
 
 #include "driver/driver.h"
 
@@ -73,6 +74,19 @@ bool is_warning(ErrorCode code)
     return index < error_code_count && error_table[index].warning;
 }
 
+namespace {
+
+// The -D argument that made record, or none when a source line made it.
+const char* define_of(const LabelRecord* record)
+{
+    for (size_t i = 0; i < define_labels.size(); ++i)
+        if (define_labels[i] == record)
+            return define_arguments[i];
+    return nullptr;
+}
+
+}  // namespace
+
 void report_line_error()
 {
     if (line_err == ErrorCode::none)
@@ -83,25 +97,38 @@ void report_line_error()
     if (warning && !opt_W)
         return;
 
-    const char* name = cur_file != nullptr ? cur_file->name : "";
-    long number = cur_file != nullptr ? cur_file->line_count : 0;
+    // A -D argument is named in place of the file, with line 0.
+    const char* name = define_being_read != nullptr ? define_being_read : cur_file != nullptr ? cur_file->name
+                                                                                              : "";
+    long number = define_being_read != nullptr || cur_file == nullptr ? 0 : cur_file->line_count;
     const char* message = error_message(line_err);
-    const char* label = "";
-    if (line_err == ErrorCode::equ_undefinable && suspicious_equ != nullptr)
-        label = suspicious_equ->name;
+    char text[2 * line_buffer_size];
+    const char* define = line_err == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
+    if (line_err == ErrorCode::equ_undefinable)
+        std::snprintf(text, sizeof text, message, suspicious_equ != nullptr ? suspicious_equ->name : "");
+    else if (define != nullptr)
+        std::snprintf(text, sizeof text, "%s (also %s)", message, define);
+    else
+        std::snprintf(text, sizeof text, "%s", message);
 
     // The report line is "file TAB number TAB message".
-    auto write_report = [&](FILE* out) {
-        std::fprintf(out, "%s\t%ld\t", name, number);
-        if (line_err == ErrorCode::equ_undefinable)
-            std::fprintf(out, message, label);
-        else
-            std::fputs(message, out);
-        std::fputc('\n', out);
-    };
-    // The blanks and the carriage return wipe out the running line count.
-    std::fputs("                 \r", stdout);
-    write_report(stdout);
+    auto write_report = [&](FILE* out) { std::fprintf(out, "%s\t%ld\t%s\n", name, number, text); };
+    if (messages_gnu) {
+        // One line "file:line: kind: text": the kind stands in for the
+        // text's own "Warning: ", and no line feed of the text ends it
+        // early. What the console printed so far comes first.
+        constexpr char warning_prefix[] = "Warning: ";
+        const char* shown = text;
+        if (warning && std::strncmp(shown, warning_prefix, sizeof warning_prefix - 1) == 0)
+            shown += sizeof warning_prefix - 1;
+        size_t length = std::strcspn(shown, "\n");
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s:%ld: %s: %.*s\n", name, number, warning ? "warning" : "error", static_cast<int>(length), shown);
+    } else {
+        // The blanks and the carriage return wipe out the running line count.
+        std::fputs("                 \r", stdout);
+        write_report(stdout);
+    }
     if (opt_L) {
         write_report(listing_file);
         check_listing_io();

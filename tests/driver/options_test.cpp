@@ -183,7 +183,7 @@ TEST_F(CommandLine, ObjectTypeIsTheThirdCharacter)
 
 TEST_F(CommandLine, OtherArgumentsAreIgnored)
 {
-    run({"prog", "junk", "-Q", "-", "", "-#", "L", "O", "-?x"});
+    run({"prog", "junk", "-Y", "-", "", "-#", "L", "O", "-?x"});
     EXPECT_EQ(opt_E + opt_S + opt_C + opt_W + opt_L + opt_O, 0);
     EXPECT_EQ(hash_size, 64);
     EXPECT_EQ(names(), std::vector<std::string>{});

@@ -13,6 +13,7 @@
 //                   case folder, copied in under its own name)
 //   expect/stdout   the console text after the banner (missing: empty)
 //   expect/stdout.full  the whole console text, banner included, instead
+//   expect/stderr   what the run wrote to standard error (missing: nothing)
 //   expect/NAME     a file that must exist with exactly these bytes
 //   expect/NAME.hex the same for a binary file, as hex bytes ('#' comments)
 //   expect/absent   names of files that must not exist, one a line
@@ -318,6 +319,7 @@ int main(int argc, char** argv)
     }
 
     fs::path console = work.string() + ".stdout";
+    fs::path console_errors = work.string() + ".stderr";
     pid_t child = fork();
     if (child == 0) {
         if (chdir(work.c_str()) != 0)
@@ -326,6 +328,10 @@ int main(int argc, char** argv)
         if (out == nullptr)
             _exit(126);
         dup2(fileno(out), 1);
+        FILE* errors = std::fopen(console_errors.c_str(), "wb");
+        if (errors == nullptr)
+            _exit(126);
+        dup2(fileno(errors), 2);
         FILE* in = std::fopen("/dev/null", "rb");
         if (in != nullptr)
             dup2(fileno(in), 0);
@@ -367,13 +373,16 @@ int main(int argc, char** argv)
         }
     }
 
+    std::string wanted_errors = fs::exists(expect / "stderr") ? read_file(expect / "stderr") : "";
+    ok &= compare("standard error", wanted_errors, read_file(console_errors), false);
+
     std::map<std::string, bool> expected_names;
     if (fs::exists(expect)) {
         for (const auto& entry : fs::recursive_directory_iterator(expect)) {
             if (!entry.is_regular_file())
                 continue;
             std::string rel = fs::relative(entry.path(), expect).string();
-            if (rel == "stdout" || rel == "stdout.full")
+            if (rel == "stdout" || rel == "stdout.full" || rel == "stderr")
                 continue;
             if (rel == "absent") {
                 std::istringstream names(read_file(entry.path()));
@@ -408,6 +417,7 @@ int main(int argc, char** argv)
         std::error_code ignored;
         fs::remove_all(work, ignored);
         fs::remove(console, ignored);
+        fs::remove(console_errors, ignored);
     } else {
         std::cerr << "work folder kept: " << work << "\n";
     }
