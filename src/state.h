@@ -193,7 +193,8 @@ extern int32_t loc, org_start;
 extern int org_seen;
 // The -D argument whose line is being assembled, none for a source line.
 extern const char* define_being_read;
-// The label records that the -D arguments made in the label pass.
+// The label record that each -D argument made in the label pass, none
+// for one that made none; in the order of define_arguments.
 extern std::vector<const LabelRecord*> define_labels;
 void reset_driver_state();
 

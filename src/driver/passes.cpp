@@ -129,7 +129,8 @@ void assemble_defines()
         } else {
             line_err = ErrorCode::label_format;
         }
-        if (pass == Pass::labels && cur_label != nullptr)
+        // One entry for each argument, none for one that defined nothing.
+        if (pass == Pass::labels)
             define_labels.push_back(cur_label);
         if (line_err != ErrorCode::none) {
             define_being_read = argument;

@@ -79,7 +79,7 @@ namespace {
 // The -D argument that made record, or none when a source line made it.
 const char* define_of(const LabelRecord* record)
 {
-    for (size_t i = 0; i < define_labels.size(); ++i)
+    for (size_t i = 0; i < define_labels.size() && record != nullptr; ++i)
         if (define_labels[i] == record)
             return define_arguments[i];
     return nullptr;

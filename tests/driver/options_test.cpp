@@ -346,3 +346,32 @@ TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
 }
 
 }  // namespace
+
+TEST_F(CommandLine, IncludeFoldersDefinesAndMessageForm)
+{
+    // -I takes the rest of its argument, or else the next argument unless
+    // that is an option; -D keeps its argument whole; -D alone is ignored.
+    run({"prog", "-Ione", "-i", "two", "-I", "-Lout.lst", "-D", "-DX=1", "-dy", "-I", "--messages=gnu", "-q", "-I"});
+    std::vector<std::string> folders(include_folders.begin(), include_folders.end());
+    std::vector<std::string> defines(define_arguments.begin(), define_arguments.end());
+    EXPECT_EQ(folders, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(defines, (std::vector<std::string>{"-DX=1", "-dy"}));
+    EXPECT_EQ(opt_L, 1);
+    EXPECT_EQ(messages_gnu, 1);
+    EXPECT_EQ(opt_Q, 1);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.lst"});
+
+    reset_all_state();
+    run({"prog", "--messages=gnu", "--messages=plain", "--messages=other"});
+    EXPECT_EQ(messages_gnu, 0);
+    EXPECT_TRUE(include_folders.empty());
+    EXPECT_TRUE(define_arguments.empty());
+}
+
+TEST(QuietRequested, FromTheSecondArgumentOn)
+{
+    std::string words[] = {"mirk", "-q", "prog", "-Quiet"};
+    char* argv[] = {words[0].data(), words[1].data(), words[2].data(), words[3].data(), nullptr};
+    EXPECT_FALSE(quiet_requested(3, argv));  // -q as the source name is a name
+    EXPECT_TRUE(quiet_requested(4, argv));
+}

@@ -254,3 +254,73 @@ TEST_F(Report, FailedWritesEndTheRun)
 }
 
 }  // namespace
+
+TEST_F(Report, GnuFormGoesToStandardErrorAsOneLineWithItsKind)
+{
+    messages_gnu = 1;
+    opt_W = 1;
+    opt_L = 1;
+    listing_file = std::tmpfile();
+    auto* label = static_cast<LabelRecord*>(std::calloc(1, sizeof(LabelRecord) + 8));
+    std::strcpy(label->name, "Y");
+    label->name_length = 1;
+    suspicious_equ = label;
+    struct Case {
+        ErrorCode code;
+        const char* errors;   // standard error
+        const char* listing;  // the listing keeps the plain report line
+    };
+    const Case cases[] = {
+        {ErrorCode::bad_separator, "prog.asm:12: error: Bad separater\n", "prog.asm\t12\tBad separater\n"},
+        {ErrorCode::org_already_set, "prog.asm:12: warning: Location counter already set\n",
+         "prog.asm\t12\tWarning: Location counter already set\n"},
+        // The text's own line feed does not end the line early.
+        {ErrorCode::include_arg_undefined, "prog.asm:12: warning: INCLUDE argument isn't defined yet\n",
+         "prog.asm\t12\tWarning: INCLUDE argument isn't defined yet\n\n"},
+        {ErrorCode::equ_undefinable, "prog.asm:12: error: EQU undefinable(suspicious label is \"Y\")\n",
+         "prog.asm\t12\tEQU undefinable(suspicious label is \"Y\")\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.code));
+        std::string console, listing;
+        ::testing::internal::CaptureStderr();
+        report(c.code, console, listing);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+        EXPECT_EQ(console, "");
+        EXPECT_EQ(listing, c.listing);
+    }
+    // Without -W a warning is not reported in this form either.
+    opt_W = 0;
+    std::string console, listing;
+    ::testing::internal::CaptureStderr();
+    report(ErrorCode::org_already_set, console, listing);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    suspicious_equ = nullptr;
+    std::free(label);
+}
+
+TEST_F(Report, DuplicateOfADefineNamesItsArgument)
+{
+    // A label record carries its name after the fixed fields.
+    auto* label = static_cast<LabelRecord*>(std::calloc(1, sizeof(LabelRecord) + 8));
+    std::strcpy(label->name, "X");
+    label->name_length = 1;
+    define_arguments = {"-DW", "-Dx=5"};
+    define_labels = {nullptr, label};
+    std::string console, listing;
+    found_label = label;
+    report(ErrorCode::duplicate_label, console, listing);
+    EXPECT_EQ(console, wipe + "prog.asm\t12\tDuplicate label (also -Dx=5)\n");
+    // A duplicate of a source label reads as before.
+    LabelRecord other = {};
+    found_label = &other;
+    report(ErrorCode::duplicate_label, console, listing);
+    EXPECT_EQ(console, wipe + "prog.asm\t12\tDuplicate label\n");
+    // A -D argument's own line is named by the argument, at line 0.
+    define_being_read = "-D1+";
+    report(ErrorCode::label_format, console, listing);
+    EXPECT_EQ(console, wipe + "-D1+\t0\tLabel format error\n");
+    define_being_read = nullptr;
+    found_label = nullptr;
+    std::free(label);
+}

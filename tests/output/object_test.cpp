@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -214,6 +216,150 @@ TEST_F(ObjectFile, BinaryLayoutsWriteEveryByteValueUnchanged)
         ASSERT_EQ(file.size(), c.head_size + 256);
         // Nothing follows the code: these layouts have no trailer.
         EXPECT_EQ(file.substr(c.head_size), raw);
+    }
+}
+
+// A reader of the address layouts, as a tool that loads them would read
+// them: every line a record whose checksum must hold; the data records
+// give bytes at addresses, the last line is the end record. Fails the
+// test at the first fault.
+struct ReadBack {
+    std::map<uint32_t, uint8_t> bytes;
+    std::vector<size_t> data_sizes;  // of each data record, in order
+    uint32_t entry = 0;              // of the S8 end record
+    bool header = false;             // an S0 record came first
+};
+
+std::vector<uint8_t> record_bytes(const std::string& digits)
+{
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+ReadBack read_intel_hex(const std::string& file)
+{
+    ReadBack r;
+    std::istringstream in(file);
+    uint32_t upper = 0;
+    bool ended = false;
+    for (std::string text; std::getline(in, text);) {
+        EXPECT_FALSE(ended) << "a record after the end record: " << text;
+        EXPECT_EQ(text[0], ':') << text;
+        std::vector<uint8_t> b = record_bytes(text.substr(1));
+        EXPECT_EQ(b.size(), b[0] + 5u) << text;
+        uint8_t sum = 0;
+        for (uint8_t x : b)
+            sum = static_cast<uint8_t>(sum + x);
+        EXPECT_EQ(sum, 0) << "checksum of " << text;
+        uint32_t offset = static_cast<uint32_t>(b[1] << 8 | b[2]);
+        switch (b[3]) {
+        case 0x00:
+            EXPECT_LE(offset + b[0], 0x10000u) << "a record across a 64K boundary: " << text;
+            for (size_t i = 0; i < b[0]; ++i)
+                r.bytes[(upper << 16) + offset + static_cast<uint32_t>(i)] = b[4 + i];
+            r.data_sizes.push_back(b[0]);
+            break;
+        case 0x01: ended = true; break;
+        case 0x04: upper = static_cast<uint32_t>(b[4] << 8 | b[5]); break;
+        default: ADD_FAILURE() << "record type " << int(b[3]);
+        }
+    }
+    EXPECT_TRUE(ended);
+    return r;
+}
+
+ReadBack read_s_records(const std::string& file)
+{
+    ReadBack r;
+    std::istringstream in(file);
+    bool ended = false;
+    for (std::string text; std::getline(in, text);) {
+        EXPECT_FALSE(ended) << "a record after the end record: " << text;
+        EXPECT_EQ(text[0], 'S') << text;
+        std::vector<uint8_t> b = record_bytes(text.substr(2));
+        EXPECT_EQ(b.size(), b[0] + 1u) << text;
+        uint8_t sum = 0;
+        for (uint8_t x : b)
+            sum = static_cast<uint8_t>(sum + x);
+        EXPECT_EQ(sum, 0xFF) << "checksum of " << text;
+        uint32_t address = static_cast<uint32_t>(b[1] << 16 | b[2] << 8 | b[3]);
+        switch (text[1]) {
+        case '0':
+            EXPECT_TRUE(r.bytes.empty());
+            r.header = true;
+            break;
+        case '2':
+            for (size_t i = 4; i + 1 < b.size(); ++i)
+                r.bytes[address + static_cast<uint32_t>(i - 4)] = b[i];
+            r.data_sizes.push_back(b.size() - 5);
+            break;
+        case '8':
+            r.entry = address;
+            ended = true;
+            break;
+        default: ADD_FAILURE() << "record type " << text[1];
+        }
+    }
+    EXPECT_TRUE(ended);
+    return r;
+}
+
+// Runs of bytes as the code pass emits them: each run from its own
+// address on, with the value of each byte from its address.
+struct ByteRun {
+    uint32_t address;
+    uint32_t count;
+};
+
+uint8_t byte_at(uint32_t address) { return static_cast<uint8_t>(address * 7 + (address >> 8)); }
+
+TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
+{
+    struct Case {
+        const char* what;
+        std::vector<ByteRun> runs;
+        std::vector<size_t> data_sizes;  // of the data records, in order
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one short record", {{0x1000, 5}}, {5}},
+        {"lines of 16 bytes", {{0x20, 40}}, {16, 16, 8}},
+        {"a forward ORG starts a new record", {{0x100, 3}, {0x180, 2}}, {3, 2}},
+        {"a 64K boundary starts a new record", {{0xFFF8, 12}}, {8, 4}},
+        {"records past the first segment", {{0x2FFFE, 3}, {0x4000F, 1}}, {2, 1, 1}},
+        {"the top of the 24-bit space", {{0xFFFFF0, 16}}, {16}},
+    };
+    for (char type : {'I', 'S'}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(1, type) + ": " + c.what);
+            std::fclose(object_file);
+            object_file = std::tmpfile();
+            ASSERT_NE(object_file, nullptr);
+            reset_object_state();
+            object_type = type;
+            org_start = c.runs.empty() ? 0 : static_cast<int32_t>(c.runs.front().address);
+            loc = org_start;
+            write_object_header();
+            std::map<uint32_t, uint8_t> expected;
+            for (const ByteRun& run : c.runs) {
+                for (uint32_t i = 0; i < run.count; ++i) {
+                    loc = static_cast<int32_t>(run.address + i);
+                    expected[run.address + i] = byte_at(run.address + i);
+                    object_put_byte(byte_at(run.address + i));
+                }
+            }
+            write_object_trailer();
+            std::string file = contents();
+            ReadBack r = type == 'I' ? read_intel_hex(file) : read_s_records(file);
+            EXPECT_EQ(r.bytes, expected);
+            EXPECT_EQ(r.data_sizes, c.data_sizes);
+            if (type == 'S') {
+                EXPECT_TRUE(r.header);
+                EXPECT_EQ(r.entry, static_cast<uint32_t>(org_start));
+            }
+        }
     }
 }
 

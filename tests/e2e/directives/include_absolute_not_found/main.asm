@@ -1,0 +1,2 @@
+ INCLUDE /nonexistent-mirk-folder/x.inc
+ END

@@ -1,0 +1,2 @@
+ INCLUDE lib/one.inc
+ END

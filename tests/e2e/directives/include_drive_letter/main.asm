@@ -1,0 +1,2 @@
+ INCLUDE c:x.inc
+ END

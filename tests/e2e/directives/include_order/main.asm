@@ -1,0 +1,2 @@
+ INCLUDE sub/a.inc
+ END

@@ -1,0 +1,4 @@
+ DB 1
+ FOO
+A.B: NOP
+ END

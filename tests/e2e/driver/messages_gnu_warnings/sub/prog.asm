@@ -1,0 +1,4 @@
+ ORG 10H
+ ORG 20H
+ DB 1
+ END
