@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/driver.h"
@@ -349,9 +350,23 @@ TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
 
 TEST_F(CommandLine, IncludeFoldersDefinesAndMessageForm)
 {
+    // The options keep pointers into the arguments, which live as long as
+    // the run: here as long as the test.
+    struct Arguments {
+        std::vector<std::string> words;
+        std::vector<char*> argv;
+        explicit Arguments(std::vector<std::string> w) : words(std::move(w))
+        {
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+        }
+        void read() { read_command_line(static_cast<int>(words.size()), argv.data()); }
+    };
     // -I takes the rest of its argument, or else the next argument unless
     // that is an option; -D keeps its argument whole; -D alone is ignored.
-    run({"prog", "-Ione", "-i", "two", "-I", "-Lout.lst", "-D", "-DX=1", "-dy", "-I", "--messages=gnu", "-q", "-I"});
+    Arguments first({"mirk", "prog", "-Ione", "-i", "two", "-I", "-Lout.lst", "-D", "-DX=1", "-dy", "-I", "--messages=gnu", "-q", "-I"});
+    first.read();
     std::vector<std::string> folders(include_folders.begin(), include_folders.end());
     std::vector<std::string> defines(define_arguments.begin(), define_arguments.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"one", "two"}));
@@ -361,8 +376,11 @@ TEST_F(CommandLine, IncludeFoldersDefinesAndMessageForm)
     EXPECT_EQ(opt_Q, 1);
     EXPECT_EQ(names(), std::vector<std::string>{"out.lst"});
 
+    std::fclose(listing_file);
+    listing_file = nullptr;
     reset_all_state();
-    run({"prog", "--messages=gnu", "--messages=plain", "--messages=other"});
+    Arguments second({"mirk", "prog", "--messages=gnu", "--messages=plain", "--messages=other"});
+    second.read();
     EXPECT_EQ(messages_gnu, 0);
     EXPECT_TRUE(include_folders.empty());
     EXPECT_TRUE(define_arguments.empty());
