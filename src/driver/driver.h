@@ -21,7 +21,7 @@ void derive_file_names(const char* argument, char** source, char** object, char*
 int find_extension(const char* name);
 
 void print_banner();
-// The usage text: the design's lines, then those of the later options.
+// The usage text: the lines of the first options, then those of the later ones.
 void print_usage_text();
 // The usage text, then the end of the run with exit status 1.
 [[noreturn]] void print_usage();
