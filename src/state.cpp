@@ -14,6 +14,8 @@ FILE* listing_file;
 FILE* object_file;
 char listing_buffer[output_buffer_size];
 char object_buffer[output_buffer_size];
+OutputPlace listing_place;
+OutputPlace object_place;
 
 void reset_options()
 {
@@ -22,6 +24,7 @@ void reset_options()
     object_type = 0;
     source_name = object_name = listing_name = nullptr;
     listing_file = object_file = nullptr;
+    listing_place = object_place = OutputPlace{};
 }
 
 Pass pass;
@@ -39,6 +42,7 @@ int equ_pending, equ_changed;
 LabelRecord* suspicious_equ;
 int32_t loc, org_start;
 int org_seen;
+uint32_t loc_wraps;
 
 void reset_driver_state()
 {
@@ -55,6 +59,7 @@ void reset_driver_state()
     suspicious_equ = nullptr;
     loc = org_start = 0;
     org_seen = 0;
+    loc_wraps = 0;
 }
 
 int fatal_seen;
