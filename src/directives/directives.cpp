@@ -172,8 +172,9 @@ void do_org()
     if (!org_seen) {
         loc = org_start = value;
         org_seen = 1;
+        loc_wraps = 0;
     } else if (value >= loc) {
-        loc = value;
+        advance_loc(static_cast<uint32_t>(value) - static_cast<uint32_t>(loc));
         line_err = ErrorCode::org_already_set;
     } else {
         line_err = ErrorCode::location_wandered;
@@ -338,7 +339,7 @@ void do_ds()
     // Where no byte reaches a file, emitting only moves loc; moving it at
     // once keeps a large reservation from taking a pass of its own.
     if (!emitted_bytes_written()) {
-        loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(count));
+        advance_loc(static_cast<uint32_t>(count));
         return;
     }
     for (int32_t i = 0; i < count; ++i)

@@ -44,6 +44,21 @@ inline int read_file_line()
     }
     return length;
 }
+// The distance from org_start to loc, modulo 2^32.
+inline uint32_t code_offset()
+{
+    return static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start);
+}
+// Moves loc on by count bytes, the one way it moves forward (a byte
+// emitted, a DS, an ORG after the first), counting in loc_wraps each time
+// the distance from org_start goes past 2^32 - 1.
+inline void advance_loc(uint32_t count)
+{
+    // The distance has gone round when it ends below the count added.
+    loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + count);
+    if (code_offset() < count)
+        ++loc_wraps;
+}
 // Makes the length characters of line the source text of the next
 // listing line.
 void list_line_text(size_t length);

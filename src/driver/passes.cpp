@@ -15,9 +15,6 @@
 
 namespace {
 
-// The distance from org_start to loc, modulo 2^32.
-uint32_t code_offset() { return static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start); }
-
 void close_source_chain()
 {
     while (cur_file != nullptr) {
@@ -249,11 +246,6 @@ void print_summary(FILE* out)
 void assemble_lines()
 {
     do {
-        // No line moves loc back, nor on by 2^32 or more: an offset from
-        // org_start that a line makes smaller has gone round, unless the
-        // line is the first ORG, which starts the count anew.
-        uint32_t offset = code_offset();
-        int origin_seen = org_seen;
         line_err = ErrorCode::none;
         // The end marker stops every scanner; a NUL inside the line
         // ends what they see of it, and what the listing shows.
@@ -273,10 +265,6 @@ void assemble_lines()
         // Most lines have nothing to report.
         if (line_err != ErrorCode::none)
             report_line_error();
-        if (org_seen != origin_seen)
-            loc_wraps = 0;
-        else if (code_offset() < offset)
-            ++loc_wraps;
     } while (!end_reached);
 }
 
