@@ -18,6 +18,8 @@ std::vector<const char*> include_folders;
 std::vector<const char*> define_arguments;
 char listing_buffer[output_buffer_size];
 char object_buffer[output_buffer_size];
+OutputPlace listing_place;
+OutputPlace object_place;
 
 void reset_options()
 {
@@ -29,6 +31,7 @@ void reset_options()
     opt_Q = messages_gnu = 0;
     include_folders.clear();
     define_arguments.clear();
+    listing_place = object_place = OutputPlace{};
 }
 
 Pass pass;
@@ -48,6 +51,7 @@ int32_t loc, org_start;
 int org_seen;
 const char* define_being_read;
 std::vector<const LabelRecord*> define_labels;
+uint32_t loc_wraps;
 
 void reset_driver_state()
 {
@@ -66,6 +70,7 @@ void reset_driver_state()
     org_seen = 0;
     define_being_read = nullptr;
     define_labels.clear();
+    loc_wraps = 0;
 }
 
 int fatal_seen;

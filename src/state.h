@@ -73,8 +73,10 @@ enum class ErrorCode : uint16_t {
     endm_without_macro = 42,
     missing_macro_param = 43,
     macro_in_macro = 44,
+    ds_too_large = 50,
+    too_many_blocks = 51,
 };
-constexpr int error_code_count = 45;  // codes 0..44
+constexpr int error_code_count = 52;  // codes 0..51
 
 // ---------------------------------------------------------------- records
 
@@ -164,6 +166,18 @@ extern std::vector<const char*> define_arguments;
 constexpr size_t output_buffer_size = 1 << 16;
 extern char listing_buffer[output_buffer_size];
 extern char object_buffer[output_buffer_size];
+// Where an output file goes. An output whose name leads to a regular file,
+// or to nothing yet, is written to a temporary file in the target's folder,
+// which the end of the run renames over the target; any other output (a
+// device, a FIFO, /dev/stdout) is written directly and has no temporary
+// file.
+struct OutputPlace {
+    char* target;        // the name that its links lead to, a dangling one included
+    char* temp_name;     // the temporary file, none while there is none
+    bool keep_on_abort;  // an aborted run puts the file in place rather than removing it
+};
+extern OutputPlace listing_place;
+extern OutputPlace object_place;
 void reset_options();
 
 // ---------------------------------------------------------------- passes and lines (driver)
@@ -196,6 +210,9 @@ extern const char* define_being_read;
 // The label record that each -D argument made in the label pass, none
 // for one that made none; in the order of define_arguments.
 extern std::vector<const LabelRecord*> define_labels;
+// How often the distance from org_start to loc has gone past 2^32 - 1 in
+// this pass, so that the summary counts the bytes of every size.
+extern uint32_t loc_wraps;
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)

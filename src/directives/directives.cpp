@@ -17,8 +17,17 @@ namespace {
 constexpr int32_t pre_low_first = 0x21, pre_low_last = 0x27;
 constexpr int32_t pre_high_first = 0x30, pre_high_last = 0x37;
 
-// The counter of unnamed blocks is 16 bits wide.
-constexpr unsigned local_counter_mask = 0xFFFF;
+// The generated names of unnamed blocks have five hexadecimal digits, so a
+// pass names at most FFFFFh of them.
+constexpr unsigned most_unnamed_blocks = 0xFFFFF;
+
+// A DS reserves at most the whole address space.
+constexpr int32_t most_ds_bytes = 0x100000;
+
+// Files open at once, the main file included, that INCLUDE lines of macro
+// expansions may reach: such an INCLUDE may name a file already open, and
+// only this bound ends a chain of them that would never end.
+constexpr int most_open_files = 256;
 
 bool ended_at_comma() { return line[col - 1] == ','; }
 
@@ -33,11 +42,11 @@ bool ended_at_comma() { return line[col - 1] == ','; }
 }
 
 // The generated name of an unnamed block, "n%05X" of the counter: a
-// lower-case n and five upper-case hexadecimal digits, which the 16-bit
-// counter always fits.
+// lower-case n and five upper-case hexadecimal digits, which the counter
+// always fits.
 void block_name(unsigned counter, char* name)
 {
-    static_assert(local_counter_mask <= 0xFFFFF);
+    static_assert(most_unnamed_blocks <= 0xFFFFF);
     name[0] = 'n';
     put_hex_digits<5>(name + 1, counter);
     name[6] = '\0';
@@ -93,16 +102,40 @@ bool already_open(const SourceFile* candidate)
     return false;
 }
 
+// The number of files in the chain from cur_file up to the main file.
+int open_file_count()
+{
+    int count = 0;
+    for (const SourceFile* f = cur_file; f != nullptr; f = f->parent)
+        ++count;
+    return count;
+}
+
+// Whether reading the file open in candidate from the INCLUDE line would
+// never end. A file line that includes a file of its own chain includes
+// it again in every round. A line of a macro expansion stands in no file:
+// its INCLUDE may open a file of the chain and still end (the same file
+// twice from one expansion), so only the depth of the chain bounds it.
+bool included_recursively(const SourceFile* candidate)
+{
+    if (macro_expanding)
+        return open_file_count() >= most_open_files;
+    return already_open(candidate);
+}
+
 // Ends the run at an INCLUDE whose file cannot be read, with message
 // (a format taking the file name).
 [[noreturn]] void refuse_inclusion(const char* message, const char* name)
 {
     std::printf(message, name);
     std::printf(" Assemble aborted.\n");
-    release_source_file(new_file);
+    if (new_file != nullptr)
+        release_source_file(new_file);
     new_file = nullptr;
     abort_run();
 }
+
+constexpr const char* output_file_message = " File is an output file. (%s)\n";
 
 }  // namespace
 
@@ -139,8 +172,9 @@ void do_org()
     if (!org_seen) {
         loc = org_start = value;
         org_seen = 1;
+        loc_wraps = 0;
     } else if (value >= loc) {
-        loc = value;
+        advance_loc(static_cast<uint32_t>(value) - static_cast<uint32_t>(loc));
         line_err = ErrorCode::org_already_set;
     } else {
         line_err = ErrorCode::location_wandered;
@@ -189,7 +223,11 @@ void do_equ()
 void do_local()
 {
     if (!label_on_line) {
-        local_auto_counter = (local_auto_counter + 1) & local_counter_mask;
+        if (local_auto_counter >= most_unnamed_blocks) {
+            line_err = ErrorCode::too_many_blocks;
+            return;
+        }
+        ++local_auto_counter;
         char name[16];
         block_name(local_auto_counter, name);
         int32_t value = 0;
@@ -199,8 +237,8 @@ void do_local()
             if (found == ErrorCode::label_not_found) {
                 define_label(name, loc);
             } else {
-                // The name is taken (the counter has gone round): the
-                // block opens on the existing label, keeping its table.
+                // The name is taken: the block opens on the existing
+                // label, keeping its table.
                 line_err = found == ErrorCode::none ? ErrorCode::duplicate_label : found;
                 if (found == ErrorCode::none)
                     cur_label = found_label;
@@ -294,10 +332,14 @@ void do_ds()
     }
     if (count < 0)
         return;
+    if (count > most_ds_bytes) {
+        line_err = ErrorCode::ds_too_large;
+        return;
+    }
     // Where no byte reaches a file, emitting only moves loc; moving it at
     // once keeps a large reservation from taking a pass of its own.
     if (!emitted_bytes_written()) {
-        loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(count));
+        advance_loc(static_cast<uint32_t>(count));
         return;
     }
     for (int32_t i = 0; i < count; ++i)
@@ -337,14 +379,22 @@ void do_include()
     next_field(col, field);
     trim(field);
 
+    // The file that an output is to replace is refused by its name, before
+    // it is opened: it need not exist yet, and is left as it is; a file
+    // found beside the includer or in a -I folder is checked by the name it
+    // was found under.
+    if (names_output_file(field))
+        refuse_inclusion(output_file_message, field);
     new_file = new_source_file(field, cur_file);
+    if (names_output_file(new_file->name))
+        refuse_inclusion(output_file_message, field);
     // A file that is already being read would include itself again in
-    // every round and never reach its END; the listing or object file
-    // grows while it is read in the code pass.
-    if (already_open(new_file))
+    // every round and never reach its END; an output file written
+    // directly would grow while it is read.
+    if (included_recursively(new_file))
         refuse_inclusion(" File included recursively. (%s)\n", field);
     if (is_output_file(new_file))
-        refuse_inclusion(" File is an output file. (%s)\n", field);
+        refuse_inclusion(output_file_message, field);
     new_file->parent = cur_file;
     new_file->saved_local_level = local_level;
     new_file->saved_pre_push_depth = pre_push_depth;

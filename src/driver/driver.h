@@ -54,6 +54,21 @@ inline int read_file_line()
     }
     return length;
 }
+// The distance from org_start to loc, modulo 2^32.
+inline uint32_t code_offset()
+{
+    return static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start);
+}
+// Moves loc on by count bytes, the one way it moves forward (a byte
+// emitted, a DS, an ORG after the first), counting in loc_wraps each time
+// the distance from org_start goes past 2^32 - 1.
+inline void advance_loc(uint32_t count)
+{
+    // The distance has gone round when it ends below the count added.
+    loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + count);
+    if (code_offset() < count)
+        ++loc_wraps;
+}
 // Makes the length characters of line the source text of the next
 // listing line.
 void list_line_text(size_t length);
@@ -65,8 +80,10 @@ void assemble_lines();
 void process_line();
 void print_summary(FILE* out);
 
-// The one way out of an aborted run: closes the output files as they are
-// and ends the process with exit status 1.
+// The one way out of an aborted run: closes the output files as they are,
+// puts in place the listing of a run that got as far as assembling,
+// removes the other temporary files and ends the process with exit
+// status 1.
 [[noreturn]] void abort_run();
 // Prints "Out of memory" and aborts.
 [[noreturn]] void out_of_memory();
@@ -84,8 +101,31 @@ bool open_source_file(SourceFile* file, const char* name);
 // as given, then the folder of includer, then each -I folder), under the
 // name it was opened by.
 SourceFile* new_source_file(const char* name, const SourceFile* includer = nullptr);
-// True when the file open in file is the listing or the object file.
+// ---------------------------------------------------------------- output files
+
+// Prints " File cannot create." for name and aborts.
+[[noreturn]] void cannot_create(const char* name);
+// Has SIGTERM, SIGINT and SIGHUP remove the temporary files before they
+// end the run.
+void install_signal_cleanup();
+// Opens the listing (listing true) or the object file under name: a
+// temporary file beside the file that name leads to, or name itself when
+// that is no regular file. Closes and discards the one opened before;
+// ends the run with " File cannot create." when the file cannot be made.
+void open_output(bool listing, const char* name);
+// True when name is the file that the listing or the object file is to
+// replace, by any spelling, link or hard link, whether it exists or not;
+// that output is then never put in place.
+bool names_output_file(const char* name);
+// True when the file open in file is the listing or the object file
+// itself (one written directly, or a temporary file).
 bool is_output_file(const SourceFile* file);
+// The end of a successful run: closes both output files and puts them in
+// place; ends the run with the I/O error of a file that fails.
+void finish_outputs();
+// The end of an aborted run: closes the output files as they are, puts in
+// place those kept on abort and removes the other temporary files.
+void abandon_outputs();
 // Closes and releases a SourceFile record.
 void release_source_file(SourceFile* file);
 

@@ -28,13 +28,6 @@ char* join(const char* head, size_t head_length, const char* tail)
 
 char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 
-[[noreturn]] void cannot_create(const char* name)
-{
-    std::printf(" File cannot create. (%s)\n", name);
-    std::printf(" Assemble aborted.\n");
-    abort_run();
-}
-
 char option_letter(const char* argument)
 {
     char c = argument[1];
@@ -44,21 +37,6 @@ char option_letter(const char* argument)
 bool is_help_request(const char* argument)
 {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "-?") == 0;
-}
-
-// Output files are opened with a large buffer (listing_buffer and
-// object_buffer): the listing and the object file are written a byte or a
-// few at a time. The buffer is given, not left to the library, which
-// would otherwise pick its own small size. Each kind of file has one; a
-// repeated -L or -O closes the file that used it before the next one is
-// created.
-FILE* create_output(const char* name, const char* mode, char* buffer)
-{
-    FILE* file = std::fopen(name, mode);
-    if (file == nullptr)
-        cannot_create(name);
-    std::setvbuf(file, buffer, _IOFBF, output_buffer_size);
-    return file;
 }
 
 // Refuses, before anything is created, a run whose output files would
@@ -211,19 +189,13 @@ void read_command_line(int argc, char** argv)
             opt_L = 1;
             if (has_name)
                 listing_name = copy_text(argument + 2);
-            if (listing_file != nullptr)
-                std::fclose(listing_file);
-            listing_file = nullptr;
-            listing_file = create_output(listing_name, "w", listing_buffer);
+            open_output(true, listing_name);
             break;
         case 'O':
             opt_O = 1;
             if (has_name)
                 object_name = copy_text(argument + 2);
-            if (object_file != nullptr)
-                std::fclose(object_file);
-            object_file = nullptr;
-            object_file = create_output(object_name, "wb", object_buffer);
+            open_output(false, object_name);
             break;
         case 'E': opt_E = 1; break;
         case 'S': opt_S = 1; break;

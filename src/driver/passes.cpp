@@ -17,30 +17,6 @@
 
 namespace {
 
-void close_output_files()
-{
-    if (listing_file != nullptr) {
-        list_write_pending();
-        std::fclose(listing_file);
-    }
-    if (object_file != nullptr)
-        std::fclose(object_file);
-    listing_file = object_file = nullptr;
-}
-
-// Flushes and closes an output file: a write that the buffer held back
-// can fail only here, and must not end as a successful run.
-void finish_output(FILE*& file, bool listing)
-{
-    if (file == nullptr)
-        return;
-    bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-    failed = std::fclose(file) != 0 || failed;
-    file = nullptr;
-    if (failed)
-        output_io_error(listing);
-}
-
 void close_source_chain()
 {
     while (cur_file != nullptr) {
@@ -146,7 +122,7 @@ void assemble_defines()
 void abort_run()
 {
     std::fflush(stdout);
-    close_output_files();
+    abandon_outputs();
     std::exit(1);
 }
 
@@ -194,16 +170,6 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
     file_not_found(name, places);
 }
 
-bool is_output_file(const SourceFile* file)
-{
-    for (FILE* out : {listing_file, object_file}) {
-        FileIdentity identity;
-        if (out != nullptr && identity_of(out, identity) && identity == file->identity)
-            return true;
-    }
-    return false;
-}
-
 void release_source_file(SourceFile* file)
 {
     if (file->file != nullptr)
@@ -230,8 +196,12 @@ void start_pass()
     org_seen = 0;
     loc = 0;
     org_start = 0;
+    loc_wraps = 0;
 
     cur_file = new_source_file(source_name);
+    // From here on the listing holds what the run found, and a failed run
+    // puts it in place.
+    listing_place.keep_on_abort = true;
 
     total_lines = 0;
     end_reached = 0;
@@ -368,7 +338,8 @@ void print_summary(FILE* out)
     std::fprintf(out, "\n  No fatal error.  ");
     std::fprintf(out, "Code: %s", address_text(org_start).text);
     std::fprintf(out, " - %s [ ", address_text(static_cast<int32_t>(static_cast<uint32_t>(loc) - 1u)).text);
-    std::fprintf(out, "%8ld byte(s)]\n", static_cast<long>(static_cast<int32_t>(static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start))));
+    uint64_t size = static_cast<uint64_t>(loc_wraps) << 32 | code_offset();
+    std::fprintf(out, "%8llu byte(s)]\n", static_cast<unsigned long long>(size));
 }
 
 void assemble_lines()
@@ -447,8 +418,7 @@ void run_passes()
         print_summary(listing_file);
         check_listing_io();
     }
-    finish_output(object_file, false);
-    finish_output(listing_file, true);
+    finish_outputs();
     close_source_chain();
 }
 
@@ -461,6 +431,7 @@ int mirk_main(int argc, char** argv)
         std::fflush(stdout);
         return 0;
     }
+    install_signal_cleanup();
     if (!quiet_requested(argc, argv))
         print_banner();
     read_command_line(argc, argv);

@@ -58,6 +58,13 @@ constexpr ErrorInfo error_table[error_code_count] = {
     /* 42 */ {false, "ENDM without MACRO"},
     /* 43 */ {false, "Missing macro parameter"},
     /* 44 */ {false, "Cannot use macro in macro"},
+    /* 45 */ {false, ""},
+    /* 46 */ {false, ""},
+    /* 47 */ {false, ""},
+    /* 48 */ {false, ""},
+    /* 49 */ {false, ""},
+    /* 50 */ {false, "DS count over 100000H"},
+    /* 51 */ {false, "Too many LOCAL blocks"},
 };
 
 }  // namespace
@@ -137,6 +144,9 @@ void report_line_error()
 
 void output_io_error(bool listing)
 {
+    // A listing that could not be written whole is not put in place.
+    if (listing)
+        listing_place.keep_on_abort = false;
     // As printf formats, so that "%%" prints a single percent sign.
     std::printf(listing ? "\n %% Listing File I/O Error" : "\n %% Object File I/O Error");
     std::printf("\n Assemble aborted.\n");

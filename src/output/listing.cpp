@@ -108,7 +108,7 @@ void emit_byte(int b)
         if (opt_O)
             object_put_byte(static_cast<uint8_t>(b));
     }
-    loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + 1u);
+    advance_loc(1);
 }
 
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)

@@ -1,6 +1,7 @@
 // What the program needs of the operating system beyond the C++ standard
-// library: the identity of files, opening a source without waiting on a
-// FIFO, and stream writes without per-call locking. Each system has its
+// library: the identity of files, the names that links lead to, opening a
+// source without waiting on a FIFO, and stream writes without per-call
+// locking. Each system has its
 // own implementation file; everything else in the program uses only
 // standard C++ and these functions.
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Two open handles on one file give equal identities.
 struct FileIdentity {
@@ -25,9 +27,26 @@ FILE* open_regular_file(const char* name, FileIdentity& identity);
 // The identity of an open stream; false when the system cannot tell.
 bool identity_of(FILE* file, FileIdentity& identity);
 
+// The identity of the file that name leads to; false when there is none.
+bool identity_of_name(const char* name, FileIdentity& identity);
+
 // Whether the two names are one file: by identity where both exist,
-// otherwise by their resolved spellings.
+// otherwise by their resolved spellings, in which a link, a dangling one
+// included, stands for the name it leads to.
 bool same_file(const char* a, const char* b);
+
+// The name that name leads to through its symbolic links, each followed
+// in turn (a link's relative content is taken from the link's folder),
+// a dangling link included: then the name of the missing file. name itself
+// when it is no link.
+std::string link_target(const char* name);
+
+// Whether an output of that name is written straight to it rather than
+// to a file put in its place: true when name leads to something other
+// than a regular file (a device, a FIFO, a folder) or names one of the
+// system's streams such as /dev/stdout; false for a regular file or a
+// name that leads to nothing yet.
+bool is_direct_output(const char* name);
 
 // Writes to a stream that only this program's one thread uses, without
 // taking the stream's lock for every byte where the system allows it.

@@ -18,21 +18,66 @@ FileIdentity identity_from(const struct stat& info)
     return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
+// The folder part of path, up to and including its last '/'; empty when
+// it has none.
+std::string folder_part(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The real path of the folder of path joined with its last component, or
+// path itself when the folder has no real path: the spelling of a file
+// that need not exist.
+std::string resolved_folder_spelling(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (realpath(folder.c_str(), buffer) == nullptr)
+        return path;
+    std::string spelling = buffer;
+    if (spelling.back() != '/')
+        spelling += '/';
+    return spelling + last;
+}
+
 // A path spelled so that two spellings of one file compare equal: the
-// real path of an existing file, else the real path of its folder joined
-// with its last component, else the spelling itself.
+// real path of an existing file, else the resolved folder spelling of the
+// name its links lead to.
 std::string resolved_path(const char* name)
 {
     char buffer[PATH_MAX];
     if (realpath(name, buffer) != nullptr)
         return buffer;
-    std::string path = name;
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (realpath(folder.c_str(), buffer) != nullptr)
-        return std::string(buffer) + "/" + last;
-    return path;
+    return resolved_folder_spelling(link_target(name));
+}
+
+// Links followed in a row before a chain counts as a loop, as the system
+// itself counts when it opens a name.
+constexpr int most_link_steps = 40;
+
+// The name that the link path holds, taken from the link's folder when it
+// is relative; path itself when it is no link.
+std::string follow_link(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return path;
+    char content[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), content, sizeof content - 1);
+    if (length <= 0)
+        return path;
+    content[length] = '\0';
+    return content[0] == '/' ? std::string(content) : folder_part(path) + content;
+}
+
+// Whether path, spelled from the root, lies where the system keeps its
+// devices and the names of open streams.
+bool is_system_name(const std::string& path)
+{
+    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
 }
 
 }  // namespace
@@ -67,6 +112,46 @@ bool identity_of(FILE* file, FileIdentity& identity)
         return false;
     identity = identity_from(info);
     return true;
+}
+
+bool identity_of_name(const char* name, FileIdentity& identity)
+{
+    struct stat info;
+    if (stat(name, &info) != 0)
+        return false;
+    identity = identity_from(info);
+    return true;
+}
+
+std::string link_target(const char* name)
+{
+    std::string path = name;
+    for (int step = 0; step < most_link_steps; ++step) {
+        std::string next = follow_link(path);
+        if (next == path)
+            break;
+        path = next;
+    }
+    return path;
+}
+
+bool is_direct_output(const char* name)
+{
+    struct stat info;
+    if (stat(name, &info) == 0 && !S_ISREG(info.st_mode))
+        return true;
+    // /dev/stdout and /dev/fd/N lead through links to whatever the stream
+    // is open on, a regular file too: such a name is written to as it is.
+    std::string path = name;
+    for (int step = 0; step < most_link_steps; ++step) {
+        if (is_system_name(path[0] == '/' ? path : resolved_folder_spelling(path)))
+            return true;
+        std::string next = follow_link(path);
+        if (next == path)
+            break;
+        path = next;
+    }
+    return false;
 }
 
 bool same_file(const char* a, const char* b)

@@ -128,7 +128,8 @@ TEST_F(Directive, DataListAndDsInTheCodePass)
     }
 }
 
-// With -E the code pass lists no bytes: DS only moves loc, by any count.
+// With -E the code pass lists no bytes: DS only moves loc, by any count
+// it accepts.
 TEST_F(Directive, DsWritesNothingWhereNoByteIsListed)
 {
     start_listing();
@@ -160,6 +161,11 @@ TEST_F(Directive, UndefinedLabelsInPassOne)
         {"", " DS 3,LATER", 3, ErrorCode::none},
         // The count goes through the 20-bit rule: -1 reserves FFFFFh bytes.
         {"", " DS -1", 0xFFFFF, ErrorCode::none},
+        // At most the whole address space; a larger count reserves nothing.
+        {"", " DS 100000H", 0x100000, ErrorCode::none},
+        {"", " DS 100001H,0AAH", 0, ErrorCode::ds_too_large},
+        {"", " DS 7FFFFFFFH,0AAH", 0, ErrorCode::ds_too_large},
+        {" ORG 1000H", " DS 200000H", 0x1000, ErrorCode::ds_too_large},
         {"", " EQU 5", 0, ErrorCode::no_label_before_equ},
         {"", "X: EQU 5,6", 0, ErrorCode::bad_separator},
         {"", "X: EQU 1+", 0, ErrorCode::missing_operator},
@@ -281,12 +287,14 @@ TEST_F(Directive, LocalBlocks)
 // n00000, and a name that is already taken is a duplicate. The block still
 // opens on the label that has the name, its table kept, so the lines that
 // follow can define labels in it.
+// The counter never goes round, so only a counter set back finds its
+// name taken.
 TEST_F(Directive, GeneratedNameTaken)
 {
     pass = Pass::labels;
     local_auto_counter = 0xFFFF;
     ASSERT_EQ(run_line(" LOCAL"), ErrorCode::none);
-    EXPECT_STREQ(block_stack[2]->name, "n00000");
+    EXPECT_STREQ(block_stack[2]->name, "n10000");
     ASSERT_EQ(run_line("INNER:"), ErrorCode::none);
     ASSERT_EQ(run_line(" ENDL"), ErrorCode::none);
 
@@ -298,6 +306,23 @@ TEST_F(Directive, GeneratedNameTaken)
     EXPECT_NE(lookup_in_table(kept, "INNER", 5), nullptr);
     EXPECT_EQ(run_line("OTHER:"), ErrorCode::none);
     EXPECT_NE(lookup_in_table(kept, "OTHER", 5), nullptr);
+}
+
+// The names use all five digits; the block after the FFFFFh-th is refused
+// on its LOCAL line and opens nothing.
+TEST_F(Directive, GeneratedNamesEndAtFiveDigits)
+{
+    pass = Pass::labels;
+    local_auto_counter = 0xFFFFE;
+    ASSERT_EQ(run_line(" LOCAL"), ErrorCode::none);
+    EXPECT_STREQ(block_stack[2]->name, "nFFFFF");
+    ASSERT_EQ(run_line(" ENDL"), ErrorCode::none);
+    EXPECT_EQ(run_line(" LOCAL"), ErrorCode::too_many_blocks);
+    EXPECT_EQ(local_level, 1);
+    EXPECT_EQ(run_line(" LOCAL"), ErrorCode::too_many_blocks);
+    // A block with a label needs no generated name.
+    EXPECT_EQ(run_line("NAMED: LOCAL"), ErrorCode::none);
+    EXPECT_EQ(local_level, 2);
 }
 
 // In a later pass a generated name that pass 1 never made (the passes

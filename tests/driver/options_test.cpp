@@ -119,6 +119,19 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
+    // The targets that the temporary files in folder are made for, sorted.
+    std::vector<std::string> targets_of_temporaries(const fs::path& in = ".") const
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(in)) {
+            std::string name = entry.path().filename().string();
+            size_t infix = name.rfind(".mirk-");
+            if (infix != std::string::npos && name.size() == infix + 12)
+                found.push_back(name.substr(0, infix));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
     // The names in the folder, sorted.
     std::vector<std::string> names() const
     {
@@ -198,13 +211,13 @@ TEST_F(CommandLine, ErrorOptionIgnoresItsName)
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
-TEST_F(CommandLine, OutputFilesAreCreatedAsTheirOptionsAreRead)
+TEST_F(CommandLine, OutputFilesGetTemporaryFilesAsTheirOptionsAreRead)
 {
     struct Case {
         std::vector<std::string> words;
         const char* listing;  // listing_name afterwards, or none
         const char* object;
-        std::vector<std::string> files;
+        std::vector<std::string> targets;  // those with a temporary file beside them
     };
     const Case cases[] = {
         {{"prog", "-l"}, "prog.lst", nullptr, {"prog.lst"}},
@@ -213,8 +226,9 @@ TEST_F(CommandLine, OutputFilesAreCreatedAsTheirOptionsAreRead)
         {{"PROG.ASM", "-L", "-o"}, "PROG.lst", "PROG.obj", {"PROG.lst", "PROG.obj"}},
         {{"prog.a.b", "-L", "-O"}, "prog.a.lst", "prog.a.obj", {"prog.a.lst", "prog.a.obj"}},
         {{"prog", "-Oa.bin", "-Lb"}, "b", "a.bin", {"a.bin", "b"}},
-        // Each occurrence creates its file; the last one is used.
-        {{"prog", "-Lone", "-Ltwo"}, "two", nullptr, {"one", "two"}},
+        // Each occurrence makes a file; the last one is used, and the ones
+        // before are discarded.
+        {{"prog", "-Lone", "-Ltwo"}, "two", nullptr, {"two"}},
         // Without a name the name of the last occurrence stays.
         {{"prog", "-Lone", "-L"}, "one", nullptr, {"one"}},
         // The first argument is the source, even when it starts with '-'.
@@ -235,7 +249,7 @@ TEST_F(CommandLine, OutputFilesAreCreatedAsTheirOptionsAreRead)
             EXPECT_STREQ(object_name, c.object);
             EXPECT_NE(object_file, nullptr);
         }
-        EXPECT_EQ(names(), c.files);
+        EXPECT_EQ(targets_of_temporaries(), c.targets);
     }
     EXPECT_STREQ(source_name, "-L.asm");
 }
@@ -245,8 +259,72 @@ TEST_F(CommandLine, DerivedSlashNamesLandInTheFolder)
     fs::create_directory("src.old");
     run({"src.old/prog", "-L", "-O"});
     EXPECT_STREQ(source_name, "src.old/prog.asm");
+    EXPECT_EQ(targets_of_temporaries("src.old"), (std::vector<std::string>{"prog.lst", "prog.obj"}));
+    finish_outputs();
     EXPECT_TRUE(fs::exists("src.old/prog.lst"));
     EXPECT_TRUE(fs::exists("src.old/prog.obj"));
+    EXPECT_EQ(targets_of_temporaries("src.old"), std::vector<std::string>{});
+}
+
+// The end of a successful run renames the temporary files over their
+// targets; until then the targets are as they were.
+TEST_F(CommandLine, OutputsArePutInPlaceAtTheEnd)
+{
+    write("prog.obj", "earlier object\n");
+    fs::permissions("prog.obj", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_directory("sub");
+    // A dangling link: the listing is made where it leads.
+    fs::create_symlink("sub/real.lst", "link.lst");
+    run({"prog", "-Llink.lst", "-O"});
+    std::fputs("listing\n", listing_file);
+    std::fputs("object\n", object_file);
+    EXPECT_EQ(read("prog.obj"), "earlier object\n");
+    EXPECT_FALSE(fs::exists("sub/real.lst"));
+    EXPECT_EQ(targets_of_temporaries("sub"), std::vector<std::string>{"real.lst"});
+    finish_outputs();
+    EXPECT_EQ(listing_file, nullptr);
+    EXPECT_EQ(object_file, nullptr);
+    EXPECT_EQ(read("prog.obj"), "object\n");
+    EXPECT_EQ(fs::status("prog.obj").permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink("link.lst"));
+    EXPECT_EQ(read("sub/real.lst"), "listing\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"link.lst", "prog.obj", "sub"}));
+    EXPECT_EQ(targets_of_temporaries("sub"), std::vector<std::string>{});
+}
+
+// An aborted run puts the listing in place when it is kept on abort (the
+// run got as far as assembling) and removes every other temporary file.
+TEST_F(CommandLine, AbandonedOutputsLeaveOnlyAKeptListing)
+{
+    for (bool kept : {false, true}) {
+        SCOPED_TRACE(kept);
+        TearDown();
+        SetUp();
+        write("prog.obj", "earlier object\n");
+        run({"prog", "-L", "-O"});
+        std::fputs("listing\n", listing_file);
+        std::fputs("object\n", object_file);
+        listing_place.keep_on_abort = kept;
+        abandon_outputs();
+        EXPECT_EQ(read("prog.obj"), "earlier object\n");
+        EXPECT_EQ(fs::exists("prog.lst"), kept);
+        if (kept) {
+            EXPECT_EQ(read("prog.lst"), "listing\n");
+        }
+        EXPECT_EQ(targets_of_temporaries(), std::vector<std::string>{});
+    }
+}
+
+// A name that is no regular file is written directly, with no temporary file.
+TEST_F(CommandLine, DevicesAreWrittenDirectly)
+{
+    run({"prog", "-L/dev/null", "-O/dev/stdout"});
+    EXPECT_EQ(listing_place.temp_name, nullptr);
+    EXPECT_EQ(object_place.temp_name, nullptr);
+    EXPECT_NE(listing_file, nullptr);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    std::fclose(object_file);
+    object_file = nullptr;
 }
 
 // A run that the command line ends: its console text and what it left.
@@ -374,7 +452,7 @@ TEST_F(CommandLine, IncludeFoldersDefinesAndMessageForm)
     EXPECT_EQ(opt_L, 1);
     EXPECT_EQ(messages_gnu, 1);
     EXPECT_EQ(opt_Q, 1);
-    EXPECT_EQ(names(), std::vector<std::string>{"out.lst"});
+    EXPECT_EQ(targets_of_temporaries(), std::vector<std::string>{"out.lst"});
 
     std::fclose(listing_file);
     listing_file = nullptr;

@@ -10,7 +10,13 @@
 //                   further lines: "exit N" (expected status, default 0),
 //                   "vmem KiB" (address-space limit for the run),
 //                   "input PATH" (a file outside the case, relative to the
-//                   case folder, copied in under its own name)
+//                   case folder, copied in under its own name),
+//                   "link NAME TARGET" (a symbolic link made before the
+//                   run, which need not lead to a file),
+//                   "hardlink NAME TARGET" (a second name of an input),
+//                   "only-named-files" (after the run the folder holds
+//                   only the inputs, the links and the files named
+//                   under expect/: nothing else is left behind)
 //   expect/stdout   the console text after the banner (missing: empty)
 //   expect/stdout.full  the whole console text, banner included, instead
 //   expect/stderr   what the run wrote to standard error (missing: nothing)
@@ -268,6 +274,9 @@ int main(int argc, char** argv)
     int expected_status = 0;
     long vmem_kib = 0;
     std::vector<fs::path> extra_inputs;
+    std::vector<std::pair<std::string, std::string>> links;
+    std::vector<std::pair<std::string, std::string>> hard_links;
+    bool only_named_files = false;
     for (std::string extra; std::getline(args_text, extra);) {
         std::istringstream words(extra);
         std::string key;
@@ -280,6 +289,16 @@ int main(int argc, char** argv)
             std::string path;
             words >> path;
             extra_inputs.push_back(case_dir / path);
+        } else if (key == "link") {
+            std::string name, target;
+            words >> name >> target;
+            links.emplace_back(name, target);
+        } else if (key == "hardlink") {
+            std::string name, target;
+            words >> name >> target;
+            hard_links.emplace_back(name, target);
+        } else if (key == "only-named-files") {
+            only_named_files = true;
         } else if (!key.empty()) {
             std::cerr << "unknown line in args: " << extra << "\n";
             return 2;
@@ -316,6 +335,14 @@ int main(int argc, char** argv)
         std::string name = path.filename().string();
         fs::copy_file(path, work / name);
         inputs[name] = read_file(path);
+    }
+
+    for (const auto& [name, target] : links)
+        fs::create_symlink(target, work / name);
+    // A second name of an input is an input too: it must stay as it was.
+    for (const auto& [name, target] : hard_links) {
+        fs::create_hard_link(work / target, work / name);
+        inputs[name] = inputs[target];
     }
 
     fs::path console = work.string() + ".stdout";
@@ -404,6 +431,16 @@ int main(int argc, char** argv)
             }
             std::string wanted = read_file(entry.path());
             ok &= compare(name, binary ? parse_hex(wanted) : wanted, read_file(work / name), binary);
+        }
+    }
+    if (only_named_files) {
+        for (const auto& entry : fs::recursive_directory_iterator(work)) {
+            std::string name = fs::relative(entry.path(), work).string();
+            bool is_link = std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.first == name; });
+            if (!entry.is_directory() && inputs.count(name) == 0 && expected_names.count(name) == 0 && !is_link) {
+                std::cerr << "file " << name << " was left behind\n";
+                ok = false;
+            }
         }
     }
     for (const auto& [name, bytes] : inputs) {

@@ -1,0 +1,4 @@
+ NOP
+ DB 55H,NOWHERE
+ RET
+ END

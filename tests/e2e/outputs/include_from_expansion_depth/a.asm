@@ -1,0 +1,2 @@
+ AGAIN
+ END

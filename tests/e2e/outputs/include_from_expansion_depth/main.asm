@@ -1,0 +1,5 @@
+ MACRO AGAIN
+ INCLUDE a.asm
+ ENDM
+ AGAIN
+ END

@@ -1,0 +1,6 @@
+ MACRO TWICE
+ INCLUDE a.asm
+ INCLUDE a.asm
+ ENDM
+ TWICE
+ END

@@ -1,0 +1,3 @@
+; kept as it was
+ NOP
+ END

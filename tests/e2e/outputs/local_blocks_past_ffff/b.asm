@@ -1,0 +1,17 @@
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ INCLUDE c.asm
+ END

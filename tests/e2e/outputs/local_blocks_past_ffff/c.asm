@@ -1,0 +1,17 @@
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ INCLUDE d.asm
+ END

@@ -1,0 +1,19 @@
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ LOCAL
+ ENDL
+ END

@@ -1,0 +1,17 @@
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ INCLUDE e.asm
+ END

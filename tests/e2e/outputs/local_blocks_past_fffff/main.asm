@@ -1,0 +1,17 @@
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ INCLUDE b.asm
+ END
