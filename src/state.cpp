@@ -96,8 +96,7 @@ void reset_label_state()
     root_label = nullptr;
     for (LabelRecord*& entry : block_stack)
         entry = nullptr;
-    local_level = 1;
-    scope_on = 0;
+    start_pass_labels();
 }
 
 void start_pass_labels()
@@ -140,8 +139,7 @@ std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 void reset_directive_state()
 {
     std::memset(pre_push_stack, 0, sizeof pre_push_stack);
-    pre_push_depth = 1;
-    local_auto_counter = 0;
+    start_pass_directives();
     new_file = nullptr;
     lost_block_owner = LabelRecord{};
     filled_in_equ_pass.clear();
@@ -166,7 +164,7 @@ void reset_macro_state()
 {
     macro_list = nullptr;
     cur_macro = nullptr;
-    macro_expanding = 0;
+    start_pass_macros();
     macro_line_index = 0;
     for (int i = 0; i < max_macro_args; ++i) {
         std::free(macro_args[i]);

@@ -25,8 +25,6 @@ char* join(const char* head, size_t head_length, const char* tail)
     return text;
 }
 
-char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
-
 [[noreturn]] void cannot_create(const char* name)
 {
     std::printf(" File cannot create. (%s)\n", name);
@@ -84,6 +82,8 @@ void refuse_self_overwrite(int argc, char** argv)
 }
 
 }  // namespace
+
+char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 
 int find_extension(const char* name)
 {
