@@ -167,7 +167,13 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
              start_macro_call(&m);
          },
          "^Out of memory\n$"},
-        {"copy of a text", [] { copy_text("prog.obj"); }, "^Out of memory\n$"},
+        // The copy is kept, so that the optimiser cannot drop its allocation.
+        {"copy of a text",
+         [] {
+             [[maybe_unused]] static char* volatile copy;
+             copy = copy_text("prog.obj");
+         },
+         "^Out of memory\n$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
