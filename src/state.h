@@ -217,7 +217,7 @@ extern LabelRecord* block_stack[max_block_levels + 1];  // entries 1..16
 extern int local_level;
 extern int scope_on;
 extern uint32_t label_table_count;  // tables made so far, each one's id
-extern LabelSlot* label_index;      // none before the first label
+extern LabelSlot* label_index;      // none before the root label
 extern uint32_t label_index_mask;   // slots - 1
 extern uint32_t label_index_count;  // slots in use
 extern char* label_arena_next;      // the room left in the chunk that

@@ -107,14 +107,27 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     open_file = new_source_file(source.c_str());
 
     const Case cases[] = {
-        {"root label", [] { create_root_label(); }, "^Out of memory\n$"},
-        // The record fits in the room, a chunk for its table does not.
+        // The root label of a fresh start: its record, the chunk its table
+        // is cut from and the label index are made in turn, and each
+        // room lets one more of them be made.
+        {"root label",
+         [] {
+             reset_label_state();
+             create_root_label();
+         },
+         "^Out of memory\n$"},
         {"table of the root label",
          [] {
-             label_arena_left = 0;  // the chunk at hand is used up
+             reset_label_state();
              create_root_label();
          },
          "^Out of memory\n$", 4096},
+        {"label index",
+         [] {
+             reset_label_state();
+             create_root_label();
+         },
+         "^Out of memory\n$", 20 * 1024},
         // Labels and tables are cut from chunks of the heap, so the first
         // few may still fit in the chunk at hand: more are made until one
         // needs a chunk the heap cannot give.
