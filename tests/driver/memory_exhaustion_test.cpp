@@ -94,6 +94,8 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
         // Bytes given back after the memory is used up, where a first
         // allocation must succeed for a later one to fail.
         size_t room = 0;
+        // Whether the labels are forgotten before the memory is used up.
+        bool fresh_labels = false;
     };
     // A file name too long for the room left.
     static const std::string long_name(20000, 'N');
@@ -110,24 +112,9 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
         // The root label of a fresh start: its record, the chunk its table
         // is cut from and the label index are made in turn, and each
         // room lets one more of them be made.
-        {"root label",
-         [] {
-             reset_label_state();
-             create_root_label();
-         },
-         "^Out of memory\n$"},
-        {"table of the root label",
-         [] {
-             reset_label_state();
-             create_root_label();
-         },
-         "^Out of memory\n$", 4096},
-        {"label index",
-         [] {
-             reset_label_state();
-             create_root_label();
-         },
-         "^Out of memory\n$", 20 * 1024},
+        {"root label", [] { create_root_label(); }, "^Out of memory\n$", 0, true},
+        {"table of the root label", [] { create_root_label(); }, "^Out of memory\n$", 4096, true},
+        {"label index", [] { create_root_label(); }, "^Out of memory\n$", 20 * 1024, true},
         // Labels and tables are cut from chunks of the heap, so the first
         // few may still fit in the chunk at hand: more are made until one
         // needs a chunk the heap cannot give.
@@ -193,6 +180,8 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
         define_label("BLK", 0);  // the owner of the LOCAL block
         EXPECT_EXIT(
             {
+                if (c.fresh_labels)
+                    reset_label_state();
                 void* room = c.room != 0 ? std::malloc(c.room) : nullptr;
                 exhaust_memory();
                 std::free(room);
