@@ -112,8 +112,7 @@ void reset_label_state()
     root_label = nullptr;
     for (LabelRecord*& entry : block_stack)
         entry = nullptr;
-    local_level = 1;
-    scope_on = 0;
+    start_pass_labels();
 }
 
 void start_pass_labels()
@@ -156,8 +155,7 @@ std::unordered_set<const LabelRecord*> filled_in_equ_pass;
 void reset_directive_state()
 {
     std::memset(pre_push_stack, 0, sizeof pre_push_stack);
-    pre_push_depth = 1;
-    local_auto_counter = 0;
+    start_pass_directives();
     new_file = nullptr;
     lost_block_owner = LabelRecord{};
     filled_in_equ_pass.clear();
@@ -182,7 +180,7 @@ void reset_macro_state()
 {
     macro_list = nullptr;
     cur_macro = nullptr;
-    macro_expanding = 0;
+    start_pass_macros();
     macro_line_index = 0;
     for (int i = 0; i < max_macro_args; ++i) {
         std::free(macro_args[i]);

@@ -134,7 +134,7 @@ struct MacroRecord {
     char name[max_macro_name + 1];
     uint8_t param_count;
     char params[max_macro_params][max_macro_name + 1];
-    char* lines[32];
+    char* lines[max_macro_lines];
     // For each body line, the first parameter whose name stands in it as
     // written, param_count when none does: the parameters before it have
     // nothing to replace there.
@@ -247,7 +247,7 @@ extern LabelRecord* block_stack[max_block_levels + 1];  // entries 1..16
 extern int local_level;
 extern int scope_on;
 extern uint32_t label_table_count;  // tables made so far, each one's id
-extern LabelSlot* label_index;      // none before the first label
+extern LabelSlot* label_index;      // none before the root label
 extern uint32_t label_index_mask;   // slots - 1
 extern uint32_t label_index_count;  // slots in use
 extern char* label_arena_next;      // the room left in the chunk that
@@ -345,12 +345,12 @@ constexpr ListingColumns listing_columns = {
 static_assert(listing_columns.source_start ==
               listing_columns.bytes_start + listing_columns.bytes_per_line * listing_columns.byte_width);
 
-// The addresses and bytes of the listing line being built, written out
+// The address and bytes of the listing line being built, written out
 // together with its source text in one call: at most list_pending_size
-// characters, and after them the room in which the line is finished (the
-// blanks of the bytes it lacks, the tab, the comment mark, the source text
-// and the line end).
-constexpr int list_pending_size = 160;
+// characters (a line is written out at its last byte), and after them the
+// room in which the line is finished (the blanks of the bytes it lacks,
+// the tab, the comment mark, the source text and the line end).
+constexpr int list_pending_size = listing_columns.source_start;
 constexpr int list_line_room = list_pending_size + listing_columns.bytes_per_line * listing_columns.byte_width + 1 +
                                static_cast<int>(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
 extern char list_pending_text[list_line_room];

@@ -97,7 +97,7 @@ void operation_word(const char* text, char* word)
 bool read_body_line()
 {
     int length = read_file_line();
-    list_line_text(length < 0 ? 0 : static_cast<size_t>(length));
+    list_source_line(line, length < 0 ? 0 : static_cast<size_t>(length));
     if (length < 0)
         return false;
     show_line_count();
@@ -114,16 +114,6 @@ int first_param_in_line(const MacroRecord* m)
            kmp_find(line, length, 0, m->params[i], static_cast<int>(std::strlen(m->params[i]))) < 0)
         ++i;
     return i;
-}
-
-char* copy_text(const char* text)
-{
-    size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        out_of_memory();
-    std::memcpy(copy, text, length + 1);
-    return copy;
 }
 
 }  // namespace
@@ -228,7 +218,7 @@ void define_macro()
         line_err = ErrorCode::macro_in_macro;
         return;
     }
-    list_comment_mode = 1;
+    list_show_as_comment(true);
     list_flush_line();
 
     char name[line_buffer_size];
@@ -310,7 +300,7 @@ void start_macro_call(MacroRecord* m)
     cur_macro = m;
     macro_expanding = 1;
     macro_line_index = 0;
-    list_comment_mode = 1;
+    list_show_as_comment(true);
     macro_arg_count = 0;
     // Calls store their arguments from slot 0 on, so the slots that have
     // a buffer are the first ones.

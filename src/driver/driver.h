@@ -69,9 +69,6 @@ inline void advance_loc(uint32_t count)
     if (code_offset() < count)
         ++loc_wraps;
 }
-// Makes the length characters of line the source text of the next
-// listing line.
-void list_line_text(size_t length);
 // With -C, shows the count of lines read so far on the console.
 void show_line_count();
 // Reads and assembles the lines of the pass that start_pass began, up to
@@ -87,6 +84,9 @@ void print_summary(FILE* out);
 [[noreturn]] void abort_run();
 // Prints "Out of memory" and aborts.
 [[noreturn]] void out_of_memory();
+// A copy of text in a block of its own; ends the run when there is no
+// memory for it.
+char* copy_text(const char* text);
 // Prints the file-not-found lines for name, with the places tried when
 // there were more than the name itself, and aborts.
 [[noreturn]] void file_not_found(const char* name, const std::vector<std::string>& places);

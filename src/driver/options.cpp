@@ -26,8 +26,6 @@ char* join(const char* head, size_t head_length, const char* tail)
     return text;
 }
 
-char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
-
 char option_letter(const char* argument)
 {
     char c = argument[1];
@@ -68,6 +66,8 @@ void refuse_self_overwrite(int argc, char** argv)
 }
 
 }  // namespace
+
+char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 
 int find_extension(const char* name)
 {

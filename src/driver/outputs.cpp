@@ -29,15 +29,6 @@ constexpr int temp_name_attempts = 16;
 constexpr int temp_name_digits = 6;
 constexpr const char* temp_name_infix = ".mirk-";
 
-char* copy_text(const std::string& text)
-{
-    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (copy == nullptr)
-        out_of_memory();
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
-}
-
 // Forgets the names of place; its temporary file is gone or in place.
 void clear_place(OutputPlace& place)
 {
@@ -84,7 +75,7 @@ FILE* create_temporary(OutputPlace& place, const std::string& target, const char
         auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         char digits[temp_name_digits];
         put_hex_digits<temp_name_digits>(digits, static_cast<uint32_t>(ticks ^ (ticks >> 24)) + static_cast<uint32_t>(attempt));
-        place.temp_name = copy_text(target + temp_name_infix + std::string(digits, temp_name_digits));
+        place.temp_name = copy_text((target + temp_name_infix + std::string(digits, temp_name_digits)).c_str());
         errno = 0;
         FILE* file = std::fopen(place.temp_name, exclusive.c_str());
         if (file != nullptr)
@@ -168,7 +159,7 @@ void open_output(bool listing, const char* name)
         if (check != nullptr)
             std::fclose(check);
         if (!exists || check != nullptr) {
-            place.target = copy_text(target);
+            place.target = copy_text(target.c_str());
             file = create_temporary(place, target, mode);
         }
         // The file put in place keeps the permissions of the one it replaces.

@@ -215,16 +215,6 @@ void start_pass()
     assemble_defines();
 }
 
-void list_line_text(size_t length)
-{
-    // Only the listing shows the copy, and only the code pass lists.
-    if (pass == Pass::code && opt_L) {
-        std::memcpy(list_source_copy, line, length);
-        list_source_copy[length] = '\0';
-    }
-    list_line_pending = 1;
-}
-
 void show_line_count()
 {
     if (opt_C)
@@ -288,12 +278,11 @@ void process_line()
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
         if (pass == Pass::labels) {
-            if (found == ErrorCode::label_not_found)
-                define_label(name, loc);
-            else if (found == ErrorCode::none)
+            // A plain name of label characters: the search finds it or not.
+            if (found == ErrorCode::none)
                 line_err = ErrorCode::duplicate_label;
             else
-                line_err = found;
+                define_label(name, loc);
         } else {
             // A label that the label pass never defined (its lines were
             // not read then) has no record: the line gets none, rather than
@@ -350,9 +339,7 @@ void assemble_lines()
         // ends what they see of it, and what the listing shows.
         size_t length = read_source_line();
         show_line_count();
-        if (length > static_cast<size_t>(max_line_length))
-            length = max_line_length;
-        list_line_text(length);
+        list_source_line(line, length);
         line[length] = end_marker;
         line[length + 1] = '\0';
         label_on_line = 0;
@@ -360,7 +347,7 @@ void assemble_lines()
         if (line_err == ErrorCode::none)
             process_line();
         list_flush_line();
-        list_comment_mode = 0;
+        list_show_as_comment(false);
         // Most lines have nothing to report.
         if (line_err != ErrorCode::none)
             report_line_error();

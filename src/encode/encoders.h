@@ -209,21 +209,16 @@ inline constexpr uint32_t externals[] = {
 static_assert(sizeof externals / sizeof externals[0] == em_cell_minus_d + 1);
 }  // namespace shape
 
-// The shapes of an operand; none (0) for an unknown kind.
+// The shapes of an operand.
 inline uint32_t operand_shape(const OperandInfo& op)
 {
     switch (op.kind) {
-    case kind_value:
-        return shape::value;
-    case kind_register:
-        return op.sub <= reg_imr ? shape::registers[op.sub] : shape::reg;
-    case kind_internal:
-        return shape::iram;
-    case kind_external:
-        return op.sub <= em_cell_minus_d ? shape::externals[op.sub] : shape::cell;
-    default:
-        return 0;
+    case kind_value: return shape::value;
+    case kind_register: return op.sub <= reg_imr ? shape::registers[op.sub] : shape::reg;
+    case kind_internal: return shape::iram;
+    case kind_external: break;
     }
+    return op.sub <= em_cell_minus_d ? shape::externals[op.sub] : shape::cell;
 }
 
 // The InternalMode that an operand brings to prebyte selection: its own

@@ -225,12 +225,10 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
 
 ErrorCode encode_mv(InstructionClass cls, int& col)
 {
-    int column = -1;
-    for (int i = 0; i < mnemonic_count; ++i)
-        if (class_of_column[i] == cls)
-            column = i;
-    if (column < 0)
-        return ErrorCode::undefined_instruction;
+    // cls is one of the classes of the columns.
+    int column = 0;
+    while (class_of_column[column] != cls)
+        ++column;
 
     OperandInfo dst{}, src{};
     if (ErrorCode e = read_operand_pair(col, dst, src); e != ErrorCode::none)

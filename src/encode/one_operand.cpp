@@ -235,14 +235,14 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
         opcode += op.sub;
     opcode &= 0xFF;
 
-    if (form->tail == Tail::branch) {
+    // A branch puts its opcode with its displacement.
+    if (form->tail != Tail::branch)
+        put_byte(out, opcode);
+    switch (form->tail) {
+    case Tail::branch:
         if (ErrorCode e = put_branch(out, static_cast<uint8_t>(opcode), op); e != ErrorCode::none)
             return e;
-        emit_statement(out);
-        return ErrorCode::none;
-    }
-    put_byte(out, opcode);
-    switch (form->tail) {
+        break;
     case Tail::none: break;
     case Tail::address_byte: put_byte(out, op.b0); break;
     case Tail::register_code: put_byte(out, op.sub); break;
@@ -258,7 +258,6 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
         put_byte(out, post_increment_s);
         put_byte(out, imr_cell);
         break;
-    case Tail::branch: break;
     }
     emit_statement(out);
     return ErrorCode::none;

@@ -132,10 +132,10 @@ int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& se
 {
     byte = 0;
     switch (args) {
-    case PrebyteArgs::none: return 0;
     case PrebyteArgs::first: return select_prebyte(internal_mode(first), 0, byte);
     case PrebyteArgs::second: return select_prebyte(internal_mode(second), 0, byte);
     case PrebyteArgs::both: return select_prebyte(internal_mode(first), internal_mode(second), byte);
+    case PrebyteArgs::none: break;
     }
     return 0;
 }

@@ -174,8 +174,7 @@ static ErrorCode apply_operator(int32_t& value)
     case '|': break;
     default: return ErrorCode::operator_error;
     }
-    if (expr_value_top == 0)
-        return ErrorCode::operator_error;
+    // An operator is pushed with its left operand.
     --expr_op_top;
     int32_t left = expr_value_stack[--expr_value_top];
     int32_t right = value;

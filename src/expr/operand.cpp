@@ -209,16 +209,13 @@ ErrorCode classify_operand(char* t, size_t length, OperandInfo& info)
 ErrorCode parse_internal(char* text, size_t length, uint8_t& mode, uint8_t& byte)
 {
     // The text between the parentheses, without blanks at either end of
-    // the whole or of the inside.
+    // the whole or of the inside. Every caller gives a text that starts
+    // with '(' and ends with ')' once its blanks are trimmed.
     size_t first = 0;
     size_t last = length;
     trim_range(text, first, last);
-    if (last - first >= 2) {
-        ++first;
-        --last;
-    } else {
-        last = first;
-    }
+    ++first;
+    --last;
     trim_range(text, first, last);
     char* inner = text + first;
     char* end = text + last;

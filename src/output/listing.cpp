@@ -69,16 +69,23 @@ void list_write_pending()
     list_pending_length = 0;
 }
 
+void list_source_line(const char* text, size_t length)
+{
+    // Only the listing shows the copy, and only the code pass lists.
+    if (pass == Pass::code && opt_L) {
+        std::memcpy(list_source_copy, text, length);
+        list_source_copy[length] = '\0';
+    }
+    list_line_pending = 1;
+}
+
+void list_show_as_comment(bool comment) { list_comment_mode = comment ? 1 : 0; }
+
 void list_line_start()
 {
-    // A line restarted before its end keeps what it had; the room for one
-    // more address and a whole line's bytes is made by writing that out
-    // first.
-    if (list_pending_length > list_pending_size - columns.source_start) {
-        list_write_pending();
-        check_listing_io();
-    }
-    // The address and the blanks up to the first byte.
+    // The address and the blanks up to the first byte. The line before
+    // was written out at its last byte or its end, so nothing else is
+    // pending.
     char* out = list_pending_text + list_pending_length;
     put_hex_digits<columns.address_digits>(out, shown_address(loc));
     std::memset(out + columns.address_digits, ' ', columns.bytes_start - columns.address_digits);

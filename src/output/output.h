@@ -62,6 +62,12 @@ constexpr uint32_t shown_address(int32_t v)
 void emit_byte(int b);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
+// Makes the length characters of text the source text of the next listing
+// line; the line is started at its first byte or when it is flushed.
+void list_source_line(const char* text, size_t length);
+// Whether the source text of the line being listed is shown behind the
+// comment mark (the lines of a macro definition and of an expansion).
+void list_show_as_comment(bool comment);
 void list_line_start();
 void list_flush_line();
 // Writes the address and bytes of a listing line not yet written out, so

@@ -72,7 +72,7 @@ LabelSlot* probe(uint32_t table_id, const char* name, size_t length, uint32_t ha
     }
 }
 
-// Makes room in the index for one more record: made at the first record,
+// Makes room in the index for one more record: made with the root label,
 // doubled when it would be more than three quarters full. False when
 // there is no memory for it.
 bool make_index_room()
@@ -144,7 +144,8 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 
 LabelRecord* lookup_in_table(const LabelTable* table, const char* name, size_t length)
 {
-    if (table == nullptr || label_index == nullptr)
+    // A block whose name a later pass did not find has no table.
+    if (table == nullptr)
         return nullptr;
     return probe(table->id, name, length, name_hash(name, length))->record;
 }
@@ -258,6 +259,9 @@ void create_root_label()
     root->child = new_label_table();
     if (root->child == nullptr)
         abort_run();
+    // Every lookup finds an index, even before the first label.
+    if (!make_index_room())
+        out_of_memory();
     root_label = root;
     block_stack[1] = root;
     local_level = 1;

@@ -35,14 +35,13 @@ protected:
     static ErrorCode run_line(const char* text)
     {
         std::snprintf(line, sizeof line, "%s%c", text, end_marker);
-        std::snprintf(list_source_copy, sizeof list_source_copy, "%s", text);
-        list_line_pending = 1;
+        list_source_line(text, std::strlen(text));
         col = 1;
         label_on_line = 0;
         line_err = ErrorCode::none;
         process_line();
         list_flush_line();
-        list_comment_mode = 0;
+        list_show_as_comment(false);
         return line_err;
     }
     // A fresh listing for a code pass.

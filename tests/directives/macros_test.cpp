@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "directives/directives.h"
+#include "output/output.h"
 #include "driver/driver.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
@@ -201,7 +202,7 @@ TEST_F(Macro, SubstituteParams)
         col = 2;
         start_macro_call(&m);
         macro_expanding = 0;
-        list_comment_mode = 0;
+        list_show_as_comment(false);
         ASSERT_EQ(macro_arg_count, static_cast<int>(c.args.size()));
 
         std::snprintf(line, sizeof line, "%s", c.body);
@@ -219,7 +220,7 @@ void bind_call(MacroRecord& m, const std::string& args)
     col = 2;
     start_macro_call(&m);
     macro_expanding = 0;
-    list_comment_mode = 0;
+    list_show_as_comment(false);
 }
 
 // An expanded line may reach 254 characters; an occurrence that would make

@@ -62,6 +62,13 @@ TEST_F(Lines, LabelFields)
         {": NOP", nullptr, ErrorCode::label_format, 0},
         {"*comment", nullptr, ErrorCode::label_format, 0},
         {"A.B:", nullptr, ErrorCode::label_format, 0},
+        // Letters, digits and '_' only: the characters of qualified names
+        // and of expressions end the field short of its colon.
+        {"A!B:", nullptr, ErrorCode::label_format, 0},
+        {"A$:", nullptr, ErrorCode::label_format, 0},
+        {"A-B:", nullptr, ErrorCode::label_format, 0},
+        {"A@1:", nullptr, ErrorCode::label_format, 0},
+        {"(A):", nullptr, ErrorCode::label_format, 0},
         {"\xE9t\xE9:", nullptr, ErrorCode::label_format, 0},
         {"\x1A"
          "A:",

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "directives/directives.h"
 #include "driver/driver.h"
@@ -56,6 +58,10 @@ void exhaust_memory()
         take_all(size);
 }
 
+// The source file that the case of the read-ahead buffer reads; opened
+// before the memory is used up.
+SourceFile* open_file = nullptr;
+
 void put_line(const char* text)
 {
     std::snprintf(line, sizeof line, "%s%c", text, end_marker);
@@ -86,9 +92,30 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
         const char* what;
         void (*action)();
         const char* message;
+        // Bytes given back after the memory is used up, where a first
+        // allocation must succeed for a later one to fail.
+        size_t room = 0;
+        // Whether the labels are forgotten before the memory is used up.
+        bool fresh_labels = false;
     };
+    // A file name too long for the room left.
+    static const std::string long_name(20000, 'N');
+    char folder[] = "/tmp/mirk-memory-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string source = std::string(folder) + "/prog.asm";
+    FILE* f = std::fopen(source.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(" NOP\n END\n", f);
+    std::fclose(f);
+    open_file = new_source_file(source.c_str());
+
     const Case cases[] = {
-        {"root label table", [] { create_root_label(); }, "^Out of memory\n$"},
+        // The root label of a fresh start: its record, the chunk its table
+        // is cut from and the label index are made in turn, and each
+        // room lets one more of them be made.
+        {"root label", [] { create_root_label(); }, "^Out of memory\n$", 0, true},
+        {"table of the root label", [] { create_root_label(); }, "^Out of memory\n$", 4096, true},
+        {"label index", [] { create_root_label(); }, "^Out of memory\n$", 20 * 1024, true},
         // Labels and tables are cut from chunks of the heap, so the first
         // few may still fit in the chunk at hand: more are made until one
         // needs a chunk the heap cannot give.
@@ -98,6 +125,16 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
                  define_label("SIXTEEN_CHARS_AB", 0);
          },
          "^Out of memory\nCannot make label\\(SIXTEEN_CHARS_AB\\)\n$"},
+        // The records fit in the room, the index that they make grow does not.
+        {"growth of the label index",
+         [] {
+             for (int i = 0; i < give_up_after; ++i) {
+                 char name[max_label_length + 1];
+                 std::snprintf(name, sizeof name, "L%d", i);
+                 define_label(name, 0);
+             }
+         },
+         "^Out of memory\nCannot make label\\(L[0-9]+\\)\n$", 20 * 1024},
         {"table of a LOCAL block",
          [] {
              LabelRecord* owner = cur_label;
@@ -122,18 +159,61 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
              do_include();
          },
          "^Out of memory\n$"},
+        {"name of a source file", [] { new_source_file(long_name.c_str()); }, "^Out of memory\n$", 4096},
+        {"read-ahead buffer of a source file", [] { read_source_text(open_file, line); }, "^Out of memory\n$"},
+        {"argument of a macro call",
+         [] {
+             static MacroRecord m{};
+             put_line(" ARGUMENT");
+             start_macro_call(&m);
+         },
+         "^Out of memory\n$"},
+        // The copy is kept, so that the optimiser cannot drop its allocation.
+        {"copy of a text",
+         [] {
+             [[maybe_unused]] static char* volatile copy;
+             copy = copy_text("prog.obj");
+         },
+         "^Out of memory\n$"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         define_label("BLK", 0);  // the owner of the LOCAL block
         EXPECT_EXIT(
             {
+                // As in the program, a failed operator new ends the run too.
+                std::set_new_handler([] { out_of_memory(); });
+                if (c.fresh_labels)
+                    reset_label_state();
+                void* room = c.room != 0 ? std::malloc(c.room) : nullptr;
                 exhaust_memory();
+                std::free(room);
                 c.action();
                 std::exit(0);  // the memory never ran out
             },
             ::testing::ExitedWithCode(1), c.message);
     }
+    release_source_file(open_file);
+    open_file = nullptr;
+    unlink(source.c_str());
+    rmdir(folder);
+}
+
+// A regular file whose stream cannot be made for want of memory is not
+// opened, and its descriptor is not left open.
+TEST_F(MemoryExhaustion, NoStreamForASourceFileLeavesNoDescriptor)
+{
+    EXPECT_EXIT(
+        {
+            FileIdentity identity{};
+            int next = dup(0);
+            close(next);
+            exhaust_memory();
+            bool opened = open_regular_file("/proc/self/exe", identity) != nullptr;
+            int after = dup(0);
+            std::exit(!opened && after == next ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -53,4 +53,17 @@ TEST(OpenSourceFile, TakesRegularFilesOnly)
     rmdir(folder);
 }
 
+// The identity of an open stream is read from its descriptor: a stream
+// whose descriptor is gone has none, and so is taken for no output file.
+TEST(OpenSourceFile, NoIdentityForAStreamWithoutDescriptor)
+{
+    FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    FileIdentity identity{};
+    EXPECT_TRUE(identity_of(f, identity));
+    close(fileno(f));
+    EXPECT_FALSE(identity_of(f, identity));
+    std::fclose(f);
+}
+
 }  // namespace

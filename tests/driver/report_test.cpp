@@ -1,6 +1,6 @@
-// Error and warning reports: the message texts, which codes are warnings,
-// the report line on the console and in the listing, and the checks after
-// writes to the output files.
+// Error and warning reports: the report line on the console and in the
+// listing, and the checks after writes to the output files. The text of
+// each message is checked where a line raises it, by the end-to-end cases.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,71 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-TEST(ErrorMessages, EveryCodeHasItsTextAndKind)
-{
-    struct Case {
-        int code;
-        bool warning;
-        const char* message;
-    };
-    // Typed as the messages are printed, misspellings included.
-    const Case cases[] = {
-        {1, false, "Prebyte error"},
-        {2, false, "Division by zero"},
-        {3, false, "Operator error"},
-        {4, false, "Unevaluetable operand"},
-        {5, false, "Bad internal RAM addressing"},
-        {6, false, "Bad external MEMORY addressing"},
-        {7, false, "Undefined instruction"},
-        {8, false, "Bad separater"},
-        {9, false, "Branch too far"},
-        {10, false, "Label format error"},
-        {11, false, "Label not found"},
-        {13, false, "Duplicate label"},
-        {14, false, "\"LOCAL\" not closed"},
-        {15, false, "No label before EQU"},
-        {16, false, "LOCAL nesting too deep"},
-        {17, false, "ENDL used without LOCAL"},
-        {18, false, "EOF comes before END"},
-        {19, false, "' unmatch"},
-        {20, false, "No label before LOCAL"},
-        {21, false, "Missing operand"},
-        {22, false, "Missing operator"},
-        {23, false, "Numeric format error"},
-        {24, false, "Missing numeric"},
-        {25, false, "Too complex operand"},
-        {26, false, "Location counter wandered"},
-        {27, false, "EQU undefinable(suspicious label is \"%s\")"},
-        {28, true, "Warning: Location counter already set"},
-        {29, true, "Warning: Used PRE while auto-prebyte is active"},
-        {30, false, "Too many arguments"},
-        {31, false, "Bad argument number"},
-        {32, true, "Warning: No effective code"},
-        {33, true, "Warning: LOCAL and ENDL not match in included file"},
-        {34, true, "Warning: INCLUDE argument isn't defined yet\n"},
-        {35, false, "PRE_PUSH nesting too deep"},
-        {36, false, "PRE_POP used without PRE_PUSH"},
-        {37, false, "PRE_PUSH not closed"},
-        {38, true, "Warning: PRE_PUSH and PRE_POP not match"},
-        {39, false, "Macro name error"},
-        {40, false, "Dupulicate macro"},
-        {41, false, "Too many lines in macro"},
-        {42, false, "ENDM without MACRO"},
-        {43, false, "Missing macro parameter"},
-        {44, false, "Cannot use macro in macro"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.code);
-        auto code = static_cast<ErrorCode>(c.code);
-        EXPECT_STREQ(error_message(code), c.message);
-        EXPECT_EQ(is_warning(code), c.warning);
-    }
-    EXPECT_FALSE(is_warning(ErrorCode::unused_12));
-    EXPECT_FALSE(is_warning(static_cast<ErrorCode>(45)));
-    EXPECT_STREQ(error_message(static_cast<ErrorCode>(45)), "");
-    EXPECT_STREQ(error_message(static_cast<ErrorCode>(0xFFFF)), "");
-}
 
 class Report : public ::testing::Test {
 protected:

@@ -81,7 +81,7 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         listing_file = std::tmpfile();
-        list_line_pending = 1;
+        list_source_line("", 0);
         base_opcode = 0x5A;
         loc = 0;
         EXPECT_EQ(static_cast<int>(statement_class(keyword_id(r.name))), r.cls);

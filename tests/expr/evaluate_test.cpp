@@ -84,6 +84,7 @@ const Case pass_independent[] = {
     {"7%3", ok, 1},
     {"7%3+1", ok, 3},
     {"1+7%3", ok, 2},
+    {"3%2&1", ok, 1},  // '&' binds less than '%'
     {"8000H&0FFFFH", ok, 0x8000},
     {"8000H|1", ok, 0x8001},
     {" \t2 * ( 3 + 4 ) ", ok, 14},

@@ -32,13 +32,12 @@ protected:
     // One source line as the driver runs it: copy, bytes, flush.
     static void list_line(const char* text, const std::vector<int>& bytes, bool comment = false)
     {
-        std::snprintf(list_source_copy, sizeof list_source_copy, "%s", text);
-        list_line_pending = 1;
-        list_comment_mode = comment ? 1 : 0;
+        list_source_line(text, std::strlen(text));
+        list_show_as_comment(comment);
         for (int b : bytes)
             emit_byte(b);
         list_flush_line();
-        list_comment_mode = 0;
+        list_show_as_comment(false);
     }
     static std::string listed()
     {
@@ -132,37 +131,34 @@ TEST_F(Listing, AddressFieldShowsTheLowSixDigits)
                             fills(6) + "\tB\n");
 }
 
-// The longest listing lines: addresses and bytes of lines restarted before
-// their end, up to where they are written out, then a whole source line;
-// and a whole source line in comment mode behind six bytes' blanks.
+// The longest listing lines: the longest source line behind six bytes,
+// and again in comment mode behind six bytes' blanks.
 TEST_F(Listing, LongestLinesAreWrittenWhole)
 {
-    const std::string source(254, 'S');
-    std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
+    const std::string source(max_line_length, 'S');
     loc = 0;
-    // Nine restarts with 24 bytes fill 135 characters, which a further
-    // restart keeps, as there is room for its address and six bytes; its
-    // sixth byte ends the line at the full 160 characters.
-    const int bytes_per_restart[] = {5, 5, 5, 4, 1, 1, 1, 1, 1, 6};
-    for (int count : bytes_per_restart) {
-        list_line_pending = 1;
-        for (int i = 0; i < count; ++i)
-            emit_byte(0xAA);
-    }
-    EXPECT_EQ(loc, 0x1E);
-    list_flush_line();
-    std::snprintf(list_source_copy, sizeof list_source_copy, "%s", source.c_str());
-    list_line_pending = 1;
-    list_comment_mode = 1;
-    list_flush_line();
-    const std::string five = "AA AA AA AA AA ";
-    EXPECT_EQ(listed(),
-              "000000 " + five + "000005 " + five + "00000A " + five + "00000F AA AA AA AA "
-                                                                       // clang-format off
-              "000013 AA 000014 AA 000015 AA 000016 AA 000017 AA "
-              "000018 AA AA AA AA AA AA \t" + source + "\n"
-              "00001E " + fills(6) + "\t;;" + source + "\n");
-    // clang-format on
+    list_line(source.c_str(), {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xBB});
+    list_line(source.c_str(), {}, true);
+    EXPECT_EQ(listed(), "000000 AA AA AA AA AA AA \t" + source +
+                            "\n"
+                            "000006 BB " +
+                            fills(5) + "\t\n" + "000007 " + fills(6) + "\t;;" + source + "\n");
+}
+
+// A run that ends within a line (an output error, say) leaves the address
+// and the bytes listed so far in the file, without the source text.
+TEST_F(Listing, PendingBytesOfAnUnfinishedLineAreWrittenOut)
+{
+    loc = 0x40;
+    list_source_line(" DB 1,2,3", 9);
+    emit_byte(1);
+    emit_byte(2);
+    emit_byte(3);
+    list_write_pending();
+    EXPECT_EQ(listed(), "000040 01 02 03 ");
+    // Nothing is left to write a second time.
+    list_write_pending();
+    EXPECT_EQ(listed(), "000040 01 02 03 ");
 }
 
 TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
@@ -204,8 +200,7 @@ TEST_F(Listing, EmitBytesWidths)
 TEST_F(Listing, EmitBytesGoesLowByteFirst)
 {
     loc = 0;
-    std::strcpy(list_source_copy, " DP 123456H");
-    list_line_pending = 1;
+    list_source_line(" DP 123456H", 11);
     emit_bytes(4, 0x56, 0x34, 0x12);
     list_flush_line();
     EXPECT_EQ(listed(), "000000 56 34 12 " + fills(3) + "\t DP 123456H\n");

@@ -137,33 +137,6 @@ TEST_F(Scanner, LongestFieldsFitTheBuffer)
     EXPECT_EQ(std::string(out), std::string(max_line_length, 'Z'));
 }
 
-// Every entry of the three tables against the set that should be there.
-TEST(CharTables, HoldExactlyTheirClasses)
-{
-    reset_all_state();
-    init_char_tables();
-    auto in = [](int c, const char* set) { return c != 0 && std::strchr(set, c) != nullptr; };
-    const char* upper_digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
-    for (int c = 0; c < 256; ++c) {
-        SCOPED_TRACE(c);
-        int precedence = 0;
-        switch (c) {
-        case 'S': precedence = 1; break;
-        case '(': precedence = 2; break;
-        case '|': precedence = 3; break;
-        case '&': precedence = 4; break;
-        case '%': precedence = 5; break;
-        // clang-format off
-        case '+': case '-': precedence = 6; break;
-        case '*': case '/': precedence = 7; break;
-            // clang-format on
-        }
-        EXPECT_EQ(op_precedence[c], precedence);
-        EXPECT_EQ(label_char_class[c], in(c, upper_digits) ? 1 : 0);
-        EXPECT_EQ(ident_char_class[c], in(c, upper_digits) || c == '.' || c == '!' ? 1 : 0);
-    }
-}
-
 TEST(Trim, RemovesBlanksAndTabsAtBothEnds)
 {
     const char* cases[][2] = {

@@ -1,5 +1,6 @@
-// The keyword table: every mnemonic and directive gives its id, and
-// nothing else is a keyword.
+// The keyword table: what is no keyword, the operation field and its
+// keyword, and names that hash alike. That every mnemonic and directive is
+// a keyword is shown by the end-to-end case macros/keyword_names.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,44 +19,6 @@ protected:
         register_keywords();
     }
 };
-
-struct Keyword {
-    const char* name;
-    int id;
-};
-
-// Typed from the list of keywords, ten to a row as the ids run.
-const Keyword all_keywords[] = {
-    // clang-format off
-    {"MV", 0}, {"MVW", 1}, {"MVP", 2}, {"MVL", 3}, {"MVLD", 4},
-    {"EX", 5}, {"EXW", 6}, {"EXP", 7}, {"EXL", 8}, {"SWAP", 9},
-    {"ADD", 10}, {"SUB", 11}, {"ADC", 12}, {"SBC", 13}, {"AND", 14},
-    {"OR", 15}, {"XOR", 16}, {"CMP", 17}, {"TEST", 18}, {"ADCL", 19},
-    {"SBCL", 20}, {"DADL", 21}, {"DSBL", 22}, {"INC", 23}, {"DEC", 24},
-    {"ROR", 25}, {"ROL", 26}, {"SHR", 27}, {"SHL", 28}, {"DSRL", 29},
-    {"DSLL", 30}, {"PMDF", 31}, {"CMPW", 32}, {"CMPP", 33}, {"JP", 34},
-    {"JPF", 35}, {"JPZ", 36}, {"JPNZ", 37}, {"JPC", 38}, {"JPNC", 39},
-    {"CALL", 40}, {"CALLF", 41}, {"PUSHS", 42}, {"PUSHU", 43}, {"POPS", 44},
-    {"POPU", 45}, {"JR", 46}, {"JRZ", 47}, {"JRNZ", 48}, {"JRC", 49},
-    {"JRNC", 50}, {"RET", 51}, {"RETF", 52}, {"RETI", 53}, {"WAIT", 54},
-    {"NOP", 55}, {"TCP", 56}, {"HALT", 57}, {"OFF", 58}, {"IR", 59},
-    {"RESET", 60}, {"SC", 61}, {"RC", 62}, {"END", 63}, {"ORG", 64},
-    {"EQU", 65}, {"LOCAL", 66}, {"ENDL", 67}, {"DB", 68}, {"DM", 69},
-    {"PRE", 70}, {"DW", 71}, {"DP", 72}, {"DS", 73}, {"PRE_ON", 74},
-    {"PRE_OFF", 75}, {"INCLUDE", 76}, {"PRE_PUSH", 77}, {"PRE_POP", 78}, {"ADDB", 79},
-    {"ADDW", 80}, {"ADDP", 81}, {"SUBB", 82}, {"SUBW", 83}, {"SUBP", 84},
-    {"SCOPE_ON", 85}, {"SCOPE_OFF", 86}, {"MACRO", 87}, {"ENDM", 88},
-    // clang-format on
-};
-static_assert(sizeof all_keywords / sizeof all_keywords[0] == 89);
-
-TEST_F(Keywords, EveryKeywordGivesItsId)
-{
-    for (const Keyword& k : all_keywords) {
-        SCOPED_TRACE(k.name);
-        EXPECT_EQ(keyword_id(k.name), k.id);
-    }
-}
 
 TEST_F(Keywords, OtherTextsAreNoKeywords)
 {

@@ -1,0 +1,3 @@
+ DS 4/0
+ INCLUDE inc.asm,1,2/0,3
+ END

@@ -1,0 +1,3 @@
+; A definition that the file ends inside of.
+ MACRO TWICE, X
+ NOP
