@@ -18,9 +18,50 @@ void do_pre_pop();
 void do_scope_on();
 void do_scope_off();
 
+// ---------------------------------------------------------------- conditional assembly
+
+void do_if();
+void do_ifdef();
+void do_ifndef();
+void do_else();
+void do_endif();
+// Handles a line in a branch not taken (if_skip_from set): its IF, ELSE
+// and ENDIF keep count of the levels, and the ELSE or ENDIF of the level
+// not taken is run as a statement; every other line, and the whole body
+// of a MACRO, is skipped. True when the line was skipped.
+bool skip_line();
+// The check of the main file's END: error 47 when an IF is still open.
+// For an INCLUDE file's END, the IFs it opened are closed with error 47.
+void check_ifs_closed(int saved_depth);
+
+// ---------------------------------------------------------------- repeat blocks
+
+void do_rept();
+// The repeat feed: puts the next line of the innermost REPT block into
+// line, with @@ replaced by the number of the repetition, and returns
+// true; or ends the block and returns false when it is done.
+bool rept_feed_line();
+// Whether the next line comes from a REPT block rather than from a macro
+// expansion or the file.
+inline bool rept_feeds_next_line()
+{
+    return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth);
+}
+
 // ---------------------------------------------------------------- macros
 
 void define_macro();
+// Reads the next line of the file into line for a definition's reader,
+// as the line loop reads a line of the file, and gives it to the listing.
+// False at the end of the file, where the line loop's reader has set
+// error 18 and ended the pass.
+bool read_definition_line();
+// The operation word of a definition's line as the MACRO and REPT readers
+// see it (which finds their ENDM and ENDR): a line that starts with a
+// letter begins with a label up to its first ':' (the whole line when
+// there is none); the word follows after blanks and TABs and runs to the
+// next blank or TAB, in upper case.
+void operation_word(const char* text, char* word);
 MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
 void start_macro_call(MacroRecord* m);

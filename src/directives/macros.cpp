@@ -15,6 +15,8 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Steps col over the character that ended the field read last, but never
 // past the end of the line.
 void step_over_field_end()
@@ -68,42 +70,6 @@ const char* argument_text(int slot, int& length)
     return macro_args[slot];
 }
 
-// The operation word of a body line as the definition reader sees it: a
-// line that starts with a letter begins with a label up to its first ':'
-// (the whole line when there is none); the word follows after blanks and
-// TABs and runs to the next blank or TAB, in upper case.
-void operation_word(const char* text, char* word)
-{
-    const char* p = text;
-    if (is_letter(*p)) {
-        const char* colon = std::strchr(p, ':');
-        p = colon != nullptr ? colon + 1 : p + std::strlen(p);
-    }
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    int n = 0;
-    while (*p != '\0' && *p != ' ' && *p != '\t') {
-        char c = *p++;
-        word[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[n] = '\0';
-    trim(word);
-}
-
-// Reads one body line of a definition into line, as the line loop reads
-// a line of the file, and gives it to the listing. False at the end of
-// the file, where the line loop's reader has set error 18 and ended the
-// pass.
-bool read_body_line()
-{
-    int length = read_file_line();
-    list_line_text(length < 0 ? 0 : static_cast<size_t>(length));
-    if (length < 0)
-        return false;
-    show_line_count();
-    return true;
-}
-
 // The first parameter of m whose name stands in line, m's param_count when
 // none does.
 int first_param_in_line(const MacroRecord* m)
@@ -126,7 +92,60 @@ char* copy_text(const char* text)
     return copy;
 }
 
+// With -X: notes warning 62 when the name found at start in line, of
+// length characters, is part of a longer word that is a keyword (LO in
+// LOCAL).
+void check_keyword_around(int start, int length)
+{
+    int first = start;
+    while (first > 0 && label_char_class[static_cast<unsigned char>(upper(line[first - 1]))])
+        --first;
+    int last = start + length;
+    while (label_char_class[static_cast<unsigned char>(upper(line[last]))])
+        ++last;
+    if (last - first == length || last - first > max_line_length)
+        return;
+    char word[line_buffer_size];
+    for (int i = first; i < last; ++i)
+        word[i - first] = upper(line[i]);
+    word[last - first] = '\0';
+    if (keyword_id(word) >= 0)
+        note_extra_warning(ErrorCode::param_in_keyword);
+}
+
 }  // namespace
+
+void operation_word(const char* text, char* word)
+{
+    const char* p = text;
+    if (is_letter(*p)) {
+        const char* colon = std::strchr(p, ':');
+        p = colon != nullptr ? colon + 1 : p + std::strlen(p);
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int n = 0;
+    while (*p != '\0' && *p != ' ' && *p != '\t') {
+        char c = *p++;
+        word[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    word[n] = '\0';
+    trim(word);
+}
+
+// Reads one body line of a definition into line, as the line loop reads
+// a line of the file, and gives it to the listing. False at the end of
+// the file, where the line loop's reader has set error 18 and ended the
+// pass.
+bool read_definition_line()
+{
+    int length = read_file_line();
+    list_line_text(length < 0 ? 0 : static_cast<size_t>(length));
+    if (length < 0)
+        return false;
+    show_line_count();
+    return true;
+}
 
 MacroRecord* new_macro()
 {
@@ -213,6 +232,8 @@ void substitute_params(const MacroRecord* m, int first, int length)
         const char* argument = argument_text(i, argument_length);
         int pos = 0;
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
+            if (opt_X)
+                check_keyword_around(found, name_length);
             // A replacement that does not fit ends the substitution.
             if (!replace_at(found, name_length, argument, argument_length, length))
                 return;
@@ -223,9 +244,14 @@ void substitute_params(const MacroRecord* m, int first, int length)
 
 void define_macro()
 {
-    // MACRO inside an expansion would read its body from the file.
+    // MACRO inside an expansion or a REPT block would read its body from
+    // the file.
     if (macro_expanding) {
         line_err = ErrorCode::macro_in_macro;
+        return;
+    }
+    if (rept_depth > 0) {
+        line_err = ErrorCode::macro_in_rept;
         return;
     }
     list_comment_mode = 1;
@@ -279,7 +305,7 @@ void define_macro()
 
     int count = 0;
     for (;;) {
-        if (!read_body_line())
+        if (!read_definition_line())
             break;
         char word[line_buffer_size];
         operation_word(line, word);
@@ -309,6 +335,7 @@ void start_macro_call(MacroRecord* m)
 {
     cur_macro = m;
     macro_expanding = 1;
+    macro_rept_base = rept_depth;
     macro_line_index = 0;
     list_comment_mode = 1;
     macro_arg_count = 0;

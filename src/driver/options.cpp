@@ -188,6 +188,7 @@ void read_command_line(int argc, char** argv)
         case 'C': opt_C = 1; break;
         case 'W': opt_W = 1; break;
         case 'H': hash_size = 1; break;
+        case 'X': opt_X = 1; break;
         default: break;
         }
     }

@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "encode/encode.h"
+#include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
@@ -135,12 +136,15 @@ void start_pass()
 
     cur_file = new_source_file(source_name);
 
+    ++pass_serial;
     total_lines = 0;
     end_reached = 0;
     equ_changed = 0;
     equ_pending = 0;
     start_pass_labels();
     start_pass_directives();
+    start_pass_conditional();
+    start_pass_rept();
     start_pass_macros();
     reset_expr_state();
     reset_encode_state();
@@ -170,12 +174,21 @@ void show_line_count()
 size_t read_source_line()
 {
     for (;;) {
-        if (macro_expanding && macro_feed_line()) {
+        // A REPT block or a macro expansion, whichever is innermost, gives
+        // the next line; once it is done, the one outside it does.
+        if (rept_depth > 0 && rept_feeds_next_line()) {
+            if (rept_feed_line() && (line[0] != '\0' || line_err != ErrorCode::none))
+                return std::strlen(line);
+            continue;
+        }
+        if (macro_expanding) {
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
-            if (line[0] != '\0' || line_err != ErrorCode::none)
-                return std::strlen(line);
+            if (macro_feed_line()) {
+                if (line[0] != '\0' || line_err != ErrorCode::none)
+                    return std::strlen(line);
+            }
             continue;
         }
         int length = read_file_line();
@@ -190,6 +203,8 @@ size_t read_source_line()
 // operation are stepped over where they stand rather than cut from line.
 void process_line()
 {
+    if (if_skip_from != 0 && skip_line())
+        return;
     if (line[0] == ';')
         return;
 
@@ -219,9 +234,10 @@ void process_line()
         LabelTable* table = nullptr;
         ErrorCode found = find_label(name, value, table);
         if (pass == Pass::labels) {
-            if (found == ErrorCode::label_not_found)
+            if (found == ErrorCode::label_not_found) {
                 define_label(name, loc);
-            else if (found == ErrorCode::none)
+                cur_label->read_in_pass = pass_serial;
+            } else if (found == ErrorCode::none)
                 line_err = ErrorCode::duplicate_label;
             else
                 line_err = found;
@@ -230,6 +246,10 @@ void process_line()
             // not read then) has no record: the line gets none, rather than
             // the record of the last label looked up.
             cur_label = found == ErrorCode::none ? found_label : nullptr;
+            if (cur_label != nullptr)
+                cur_label->read_in_pass = pass_serial;
+            if (opt_X && is_register_name(name))
+                note_extra_warning(ErrorCode::register_label);
         }
         label_def_lookup = 0;
         if (line_err != ErrorCode::none)
@@ -291,9 +311,12 @@ void assemble_lines()
             process_line();
         list_flush_line();
         list_comment_mode = 0;
+        list_skipped = 0;
         // Most lines have nothing to report.
         if (line_err != ErrorCode::none)
             report_line_error();
+        if (extra_warning != ErrorCode::none)
+            report_extra_warning();
     } while (!end_reached);
 }
 

@@ -1,4 +1,5 @@
 // Error and warning reporting, and the checks after writes to the output files.
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/driver.h"
@@ -57,6 +58,24 @@ constexpr ErrorInfo error_table[error_code_count] = {
     /* 42 */ {false, "ENDM without MACRO"},
     /* 43 */ {false, "Missing macro parameter"},
     /* 44 */ {false, "Cannot use macro in macro"},
+    /* 45 */ {false, "ELSE or ENDIF without IF"},
+    /* 46 */ {false, "ELSE used twice"},
+    /* 47 */ {false, "\"IF\" not closed"},
+    /* 48 */ {false, "IF nesting too deep"},
+    /* 49 */ {false, "Operand not defined yet"},
+    /* 50 */ {false, ""},
+    /* 51 */ {false, ""},
+    /* 52 */ {false, "Bad REPT count"},
+    /* 53 */ {false, "ENDR without REPT"},
+    /* 54 */ {false, "REPT nesting too deep"},
+    /* 55 */ {false, "Too many lines in REPT"},
+    /* 56 */ {false, "\"REPT\" not closed"},
+    /* 57 */ {false, "Cannot define macro in REPT"},
+    /* 58 */ {true, "Warning: (n) without prebyte is (BP+n)"},
+    /* 59 */ {true, "Warning: Value cut to fit"},
+    /* 60 */ {true, "Warning: Label is a register name"},
+    /* 61 */ {true, "Warning: Line longer than 254 characters"},
+    /* 62 */ {true, "Warning: Macro parameter replaced in a keyword"},
 };
 
 }  // namespace
@@ -73,6 +92,38 @@ bool is_warning(ErrorCode code)
     return index < error_code_count && error_table[index].warning;
 }
 
+namespace {
+
+// Writes the report line of code, named with the current file and line
+// number, to the console and the listing.
+void write_report(ErrorCode code, long number)
+{
+    const char* name = cur_file != nullptr ? cur_file->name : "";
+    const char* message = error_message(code);
+    const char* label = "";
+    if (code == ErrorCode::equ_undefinable && suspicious_equ != nullptr)
+        label = suspicious_equ->name;
+
+    // The report line is "file TAB number TAB message".
+    auto write_to = [&](FILE* out) {
+        std::fprintf(out, "%s\t%ld\t", name, number);
+        if (code == ErrorCode::equ_undefinable)
+            std::fprintf(out, message, label);
+        else
+            std::fputs(message, out);
+        std::fputc('\n', out);
+    };
+    // The blanks and the carriage return wipe out the running line count.
+    std::fputs("                 \r", stdout);
+    write_to(stdout);
+    if (opt_L) {
+        write_to(listing_file);
+        check_listing_io();
+    }
+}
+
+}  // namespace
+
 void report_line_error()
 {
     if (line_err == ErrorCode::none)
@@ -82,30 +133,29 @@ void report_line_error()
         fatal_seen = 1;
     if (warning && !opt_W)
         return;
+    write_report(line_err, cur_file != nullptr ? cur_file->line_count : 0);
+}
 
-    const char* name = cur_file != nullptr ? cur_file->name : "";
-    long number = cur_file != nullptr ? cur_file->line_count : 0;
-    const char* message = error_message(line_err);
-    const char* label = "";
-    if (line_err == ErrorCode::equ_undefinable && suspicious_equ != nullptr)
-        label = suspicious_equ->name;
+void note_extra_warning(ErrorCode code)
+{
+    if (!opt_X || pass != Pass::code || extra_warning != ErrorCode::none)
+        return;
+    extra_warning = code;
+    extra_warning_line = cur_file != nullptr ? cur_file->line_count : 0;
+}
 
-    // The report line is "file TAB number TAB message".
-    auto write_report = [&](FILE* out) {
-        std::fprintf(out, "%s\t%ld\t", name, number);
-        if (line_err == ErrorCode::equ_undefinable)
-            std::fprintf(out, message, label);
-        else
-            std::fputs(message, out);
-        std::fputc('\n', out);
-    };
-    // The blanks and the carriage return wipe out the running line count.
-    std::fputs("                 \r", stdout);
-    write_report(stdout);
-    if (opt_L) {
-        write_report(listing_file);
-        check_listing_io();
-    }
+void note_value_cut(int32_t value, int bits)
+{
+    int64_t room = int64_t{1} << bits;
+    if (value >= room || value < -room / 2)
+        note_extra_warning(ErrorCode::value_cut);
+}
+
+void report_extra_warning()
+{
+    // -X alone shows them: they are asked for by name.
+    write_report(extra_warning, extra_warning_line);
+    extra_warning = ErrorCode::none;
 }
 
 void output_io_error(bool listing)

@@ -189,19 +189,30 @@ void put_tail(StatementBytes& out, Tail tail, const OperandInfo& first, const Op
 {
     switch (tail) {
     case Tail::none: break;
-    case Tail::second_byte: put_byte(out, second.b0); break;
-    case Tail::first_byte: put_byte(out, first.b0); break;
+    case Tail::second_byte:
+        check_place(second, 8);
+        put_byte(out, second.b0);
+        break;
+    case Tail::first_byte:
+        check_place(first, 8);
+        put_byte(out, first.b0);
+        break;
     case Tail::first_then_second:
+        check_place(first, 8);
+        check_place(second, 8);
         put_byte(out, first.b0);
         put_byte(out, second.b0);
         break;
     case Tail::address_then_second:
+        check_place(first, place_bits(4));
+        check_place(second, 8);
         put_bytes(out, 4, first.b0, first.b1, first.b2);
         put_byte(out, second.b0);
         break;
     case Tail::register_pair: put_byte(out, first.sub * 16 + second.sub); break;
     case Tail::second_then_first:
         put_byte(out, second.sub);
+        check_place(first, 8);
         put_byte(out, first.b0);
         break;
     }

@@ -186,14 +186,30 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
     uint8_t a = 0, d = 0;
     switch (tail) {
     case Tail::none: break;
-    case Tail::value_by_register: put_bytes(out, dst.sub, src.b0, src.b1, src.b2); break;
+    case Tail::value_by_register:
+        check_place(src, place_bits(dst.sub));
+        put_bytes(out, dst.sub, src.b0, src.b1, src.b2);
+        break;
     case Tail::register_pair: put_byte(out, dst.sub * 16 + src.sub); break;
-    case Tail::dst_byte: put_byte(out, dst.b0); break;
-    case Tail::src_byte: put_byte(out, src.b0); break;
-    case Tail::dst_address: put_bytes(out, 4, dst.b0, dst.b1, dst.b2); break;
-    case Tail::src_address: put_bytes(out, 4, src.b0, src.b1, src.b2); break;
+    case Tail::dst_byte:
+        check_place(dst, 8);
+        put_byte(out, dst.b0);
+        break;
+    case Tail::src_byte:
+        check_place(src, 8);
+        put_byte(out, src.b0);
+        break;
+    case Tail::dst_address:
+        check_place(dst, place_bits(4));
+        put_bytes(out, 4, dst.b0, dst.b1, dst.b2);
+        break;
+    case Tail::src_address:
+        check_place(src, place_bits(4));
+        put_bytes(out, 4, src.b0, src.b1, src.b2);
+        break;
     case Tail::n_value:
         put_byte(out, dst.b0);
+        check_place(src, place_bits(value_width[column]));
         put_bytes(out, value_width[column], src.b0, src.b1, src.b2);
         break;
     case Tail::n_q:
@@ -202,9 +218,11 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
         break;
     case Tail::n_address:
         put_byte(out, dst.b0);
+        check_place(src, place_bits(4));
         put_bytes(out, 4, src.b0, src.b1, src.b2);
         break;
     case Tail::address_n:
+        check_place(dst, place_bits(4));
         put_bytes(out, 4, dst.b0, dst.b1, dst.b2);
         put_byte(out, src.b0);
         break;

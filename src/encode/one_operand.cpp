@@ -244,10 +244,21 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     put_byte(out, opcode);
     switch (form->tail) {
     case Tail::none: break;
-    case Tail::address_byte: put_byte(out, op.b0); break;
+    case Tail::address_byte:
+        check_place(op, 8);
+        put_byte(out, op.b0);
+        break;
     case Tail::register_code: put_byte(out, op.sub); break;
-    case Tail::word: put_bytes(out, 2, op.b0, op.b1, op.b2); break;
-    case Tail::address: put_bytes(out, 4, op.b0, op.b1, op.b2); break;
+    case Tail::word:
+        // The target of JP and CALL keeps the page of the instruction.
+        if (opt_X && op.kind == kind_value && (op.value < 0 || op.value >> 16 != loc >> 16))
+            note_extra_warning(ErrorCode::value_cut);
+        put_bytes(out, 2, op.b0, op.b1, op.b2);
+        break;
+    case Tail::address:
+        check_place(op, place_bits(4));
+        put_bytes(out, 4, op.b0, op.b1, op.b2);
+        break;
     case Tail::push_s: put_byte(out, pre_decrement_s); break;
     case Tail::pop_s: put_byte(out, post_increment_s); break;
     case Tail::push_s_imr:
