@@ -69,6 +69,22 @@ TEST(ErrorMessages, EveryCodeHasItsTextAndKind)
         {42, false, "ENDM without MACRO"},
         {43, false, "Missing macro parameter"},
         {44, false, "Cannot use macro in macro"},
+        {45, false, "ELSE or ENDIF without IF"},
+        {46, false, "ELSE used twice"},
+        {47, false, "\"IF\" not closed"},
+        {48, false, "IF nesting too deep"},
+        {49, false, "Operand not defined yet"},
+        {52, false, "Bad REPT count"},
+        {53, false, "ENDR without REPT"},
+        {54, false, "REPT nesting too deep"},
+        {55, false, "Too many lines in REPT"},
+        {56, false, "\"REPT\" not closed"},
+        {57, false, "Cannot define macro in REPT"},
+        {58, true, "Warning: (n) without prebyte is (BP+n)"},
+        {59, true, "Warning: Value cut to fit"},
+        {60, true, "Warning: Label is a register name"},
+        {61, true, "Warning: Line longer than 254 characters"},
+        {62, true, "Warning: Macro parameter replaced in a keyword"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -77,8 +93,8 @@ TEST(ErrorMessages, EveryCodeHasItsTextAndKind)
         EXPECT_EQ(is_warning(code), c.warning);
     }
     EXPECT_FALSE(is_warning(ErrorCode::unused_12));
-    EXPECT_FALSE(is_warning(static_cast<ErrorCode>(45)));
-    EXPECT_STREQ(error_message(static_cast<ErrorCode>(45)), "");
+    EXPECT_FALSE(is_warning(static_cast<ErrorCode>(63)));
+    EXPECT_STREQ(error_message(static_cast<ErrorCode>(63)), "");
     EXPECT_STREQ(error_message(static_cast<ErrorCode>(0xFFFF)), "");
 }
 
