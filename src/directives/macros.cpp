@@ -92,10 +92,9 @@ char* copy_text(const char* text)
     return copy;
 }
 
-// With -X: notes warning 62 when the name found at start in line, of
-// length characters, is part of a longer word that is a keyword (LO in
-// LOCAL).
-void check_keyword_around(int start, int length)
+// Whether the name found at start in line, of length characters, is part
+// of a longer word that is a keyword (LO in LOCAL).
+bool inside_keyword(int start, int length)
 {
     int first = start;
     while (first > 0 && label_char_class[static_cast<unsigned char>(upper(line[first - 1]))])
@@ -103,14 +102,31 @@ void check_keyword_around(int start, int length)
     int last = start + length;
     while (label_char_class[static_cast<unsigned char>(upper(line[last]))])
         ++last;
-    if (last - first == length || last - first > max_line_length)
-        return;
+    if (last - first == length)
+        return false;
     char word[line_buffer_size];
     for (int i = first; i < last; ++i)
         word[i - first] = upper(line[i]);
     word[last - first] = '\0';
-    if (keyword_id(word) >= 0)
-        note_extra_warning(ErrorCode::param_in_keyword);
+    return keyword_id(word) >= 0;
+}
+
+// With -X, for the body line of m in line: warning 62, reported at once
+// (the definition is read once, and the calls it spoils may stop the run
+// before the code pass), when a parameter name stands inside a keyword.
+void check_params_in_keywords(const MacroRecord* m)
+{
+    int length = static_cast<int>(std::strlen(line));
+    for (int i = 0; i < m->param_count; ++i) {
+        int name_length = static_cast<int>(std::strlen(m->params[i]));
+        for (int pos = 0, found; (found = kmp_find(line, length, pos, m->params[i], name_length)) >= 0;
+             pos = found + name_length) {
+            if (inside_keyword(found, name_length)) {
+                report_warning_now(ErrorCode::param_in_keyword);
+                return;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -232,8 +248,6 @@ void substitute_params(const MacroRecord* m, int first, int length)
         const char* argument = argument_text(i, argument_length);
         int pos = 0;
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
-            if (opt_X)
-                check_keyword_around(found, name_length);
             // A replacement that does not fit ends the substitution.
             if (!replace_at(found, name_length, argument, argument_length, length))
                 return;
@@ -317,6 +331,8 @@ void define_macro()
         }
         ++count;
         list_flush_line();
+        if (m != nullptr && opt_X)
+            check_params_in_keywords(m);
         if (count > max_macro_lines) {
             line_err = ErrorCode::macro_too_long;
             count = max_macro_lines;

@@ -90,6 +90,9 @@ void check_listing_io();
 // own error or warning, with the line number it was noted at.
 void note_extra_warning(ErrorCode code);
 void report_extra_warning();
+// With -X: reports the warning code for the current line at once, in
+// whatever pass, for a fault that is found once.
+void report_warning_now(ErrorCode code);
 // With -X: notes error 59 when value fits a place of bits bits neither as
 // an unsigned nor as a two's complement number.
 void note_value_cut(int32_t value, int bits);

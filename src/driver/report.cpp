@@ -146,9 +146,20 @@ void note_extra_warning(ErrorCode code)
 
 void note_value_cut(int32_t value, int bits)
 {
+    // The evaluator gives a negative result 100000h more, so that the top
+    // half of the 20-bit range stands for the negative numbers too.
+    int64_t v = value;
+    if (bits < 20 && v >= 0x80000 && v <= 0xFFFFF)
+        v -= 0x100000;
     int64_t room = int64_t{1} << bits;
-    if (value >= room || value < -room / 2)
+    if (v >= room || v < -room / 2)
         note_extra_warning(ErrorCode::value_cut);
+}
+
+void report_warning_now(ErrorCode code)
+{
+    if (opt_X)
+        write_report(code, cur_file != nullptr ? cur_file->line_count : 0);
 }
 
 void report_extra_warning()
