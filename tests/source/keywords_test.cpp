@@ -45,9 +45,12 @@ const Keyword all_keywords[] = {
     {"PRE_OFF", 75}, {"INCLUDE", 76}, {"PRE_PUSH", 77}, {"PRE_POP", 78}, {"ADDB", 79},
     {"ADDW", 80}, {"ADDP", 81}, {"SUBB", 82}, {"SUBW", 83}, {"SUBP", 84},
     {"SCOPE_ON", 85}, {"SCOPE_OFF", 86}, {"MACRO", 87}, {"ENDM", 88},
+    // conditional assembly and repeat blocks, after the first 89
+    {"IF", 89}, {"ELSE", 90}, {"ENDIF", 91}, {"IFDEF", 92}, {"IFNDEF", 93},
+    {"REPT", 94}, {"ENDR", 95},
     // clang-format on
 };
-static_assert(sizeof all_keywords / sizeof all_keywords[0] == 89);
+static_assert(sizeof all_keywords / sizeof all_keywords[0] == 96);
 
 TEST_F(Keywords, EveryKeywordGivesItsId)
 {
