@@ -35,6 +35,7 @@ int label_def_lookup;
 long total_lines;
 int end_reached;
 SourceFile* cur_file;
+LineSource line_source;
 LabelRecord* cur_label;
 LabelRecord* found_label;
 int equ_pending, equ_changed;
@@ -53,6 +54,7 @@ void reset_driver_state()
     total_lines = 0;
     end_reached = 0;
     cur_file = nullptr;
+    line_source = LineSource::file;
     cur_label = found_label = nullptr;
     equ_pending = equ_changed = 0;
     suspicious_equ = nullptr;
@@ -181,15 +183,22 @@ void start_pass_conditional()
 
 ReptFrame rept_frames[max_rept_levels + 1];
 int rept_depth;
+int rept_collecting;
+ReptCollection rept_collection;
 
 void reset_rept_state()
 {
     for (ReptFrame& frame : rept_frames)
         frame = ReptFrame{};
-    rept_depth = 0;
+    start_pass_rept();
 }
 
-void start_pass_rept() { rept_depth = 0; }
+void start_pass_rept()
+{
+    rept_depth = 0;
+    rept_collecting = 0;
+    rept_collection = ReptCollection{};
+}
 
 MacroRecord* macro_list;
 MacroRecord* cur_macro;

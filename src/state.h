@@ -201,6 +201,11 @@ extern int label_def_lookup;
 extern long total_lines;
 extern int end_reached;
 extern SourceFile* cur_file;
+// Where the line being assembled came from.
+enum class LineSource : uint8_t { file,
+                                  macro,
+                                  rept };
+extern LineSource line_source;
 extern LabelRecord* cur_label;
 extern LabelRecord* found_label;
 extern int equ_pending, equ_changed;
@@ -325,6 +330,19 @@ struct ReptFrame {
 };
 extern ReptFrame rept_frames[max_rept_levels + 1];  // entries 1..16
 extern int rept_depth;
+// The body of a REPT being read: the lines up to its ENDR are recorded in
+// the next frame instead of being assembled. They must come from where
+// the REPT line came from.
+struct ReptCollection {
+    int32_t count;
+    int nesting;     // REPT lines in the body not yet closed by their ENDR
+    int body_lines;  // lines read, those past max_rept_lines too
+    bool usable;     // the REPT line was without error: the block is run
+    uint8_t source;  // the LineSource of the REPT line
+    int level;       // rept_depth at the REPT line
+};
+extern int rept_collecting;
+extern ReptCollection rept_collection;
 void reset_rept_state();
 // Each pass starts with no REPT block under way.
 void start_pass_rept();

@@ -136,53 +136,33 @@ void check_ifs_closed(int saved_depth)
     if_skip_from = 0;
 }
 
-bool skip_line()
+void skip_macro_body_line()
 {
     list_skipped = 1;
+    // The body ends where the MACRO reader would end it.
     char word[line_buffer_size];
-    if (skipping_macro_body) {
-        // The body ends where the MACRO reader would end it.
-        operation_word(line, word);
-        size_t n = std::strlen(word);
-        if (n > 0 && word[n - 1] == end_marker)
-            word[n - 1] = '\0';
-        if (std::strcmp(word, "ENDM") == 0)
-            skipping_macro_body = 0;
-        return true;
-    }
-    if (line[0] == ';')
-        return true;
-    // Only a line with a well-formed label field or none holds a
-    // statement, as the line loop reads it.
-    int start = 0;
-    if (line[0] != ' ' && line[0] != '\t') {
-        while (label_char_class[static_cast<unsigned char>(line[start] >= 'a' && line[start] <= 'z' ? line[start] - 'a' + 'A' : line[start])])
-            ++start;
-        if (line[start] != ':')
-            return true;
-        ++start;
-    }
-    const char* text = line + start;
-    while (*text == ' ' || *text == '\t')
-        ++text;
-    int id = -1;
-    read_operation(text, word, id);
+    line_operation_word(word);
+    if (std::strcmp(word, "ENDM") == 0)
+        skipping_macro_body = 0;
+}
+
+bool skip_statement(int id)
+{
     switch (id) {
     case kw_if:
     case kw_ifdef:
     case kw_ifndef: ++if_depth; break;
     case kw_else:
     case kw_endif:
-        if (if_depth == if_skip_from) {
-            // The end of the branch not taken: an ordinary statement.
-            list_skipped = 0;
+        // The end of the branch not taken is an ordinary statement.
+        if (if_depth == if_skip_from)
             return false;
-        }
         if (id == kw_endif)
             --if_depth;
         break;
     case kw_macro: skipping_macro_body = 1; break;
     default: break;
     }
+    list_skipped = 1;
     return true;
 }

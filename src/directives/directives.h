@@ -25,11 +25,15 @@ void do_ifdef();
 void do_ifndef();
 void do_else();
 void do_endif();
-// Handles a line in a branch not taken (if_skip_from set): its IF, ELSE
-// and ENDIF keep count of the levels, and the ELSE or ENDIF of the level
-// not taken is run as a statement; every other line, and the whole body
-// of a MACRO, is skipped. True when the line was skipped.
-bool skip_line();
+// The statement of KeywordId id (or -1) in a branch not taken (while
+// if_skip_from is set): its IF, ELSE and ENDIF keep count of the levels,
+// a MACRO starts the skipping of its body; marks the line as skipped and
+// returns true, except for the ELSE or ENDIF of the level not taken,
+// which is then run as a statement.
+bool skip_statement(int id);
+// A line of a MACRO body in a branch not taken: skipped, and its ENDM
+// (found as the MACRO reader finds it) ends the body.
+void skip_macro_body_line();
 // The check of the main file's END: error 47 when an IF is still open.
 // For an INCLUDE file's END, the IFs it opened are closed with error 47.
 void check_ifs_closed(int saved_depth);
@@ -37,6 +41,12 @@ void check_ifs_closed(int saved_depth);
 // ---------------------------------------------------------------- repeat blocks
 
 void do_rept();
+// A line of the REPT body being read: recorded, or, for its ENDR, the
+// end of the body, which starts the block. True when the line is taken;
+// false, with error 56 reported, when it comes from elsewhere than the
+// REPT line: the body's source ended before its ENDR, and the line is
+// then assembled.
+bool collect_rept_line();
 // The repeat feed: puts the next line of the innermost REPT block into
 // line, with @@ replaced by the number of the repetition, and returns
 // true; or ends the block and returns false when it is done.
@@ -62,6 +72,9 @@ bool read_definition_line();
 // there is none); the word follows after blanks and TABs and runs to the
 // next blank or TAB, in upper case.
 void operation_word(const char* text, char* word);
+// The operation word of line as the line loop holds it, ended by the end
+// marker.
+void line_operation_word(char* word);
 MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
 void start_macro_call(MacroRecord* m);

@@ -163,6 +163,14 @@ bool read_definition_line()
     return true;
 }
 
+void line_operation_word(char* word)
+{
+    operation_word(line, word);
+    size_t n = std::strlen(word);
+    if (n > 0 && word[n - 1] == end_marker)
+        word[n - 1] = '\0';
+}
+
 MacroRecord* new_macro()
 {
     auto* m = static_cast<MacroRecord*>(std::calloc(1, sizeof(MacroRecord)));

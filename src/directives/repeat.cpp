@@ -1,7 +1,7 @@
-// Repeat blocks: REPT count reads the lines up to its ENDR, from where the
-// REPT line came (the file, a macro expansion or an outer REPT block), and
-// the line loop then assembles them count times, with @@ standing for the
-// number of the repetition, 0 first.
+// Repeat blocks: REPT count has the line loop read the lines up to its
+// ENDR, from where the REPT line came (the file, a macro expansion or an
+// outer REPT block), and record them; the loop then assembles them count
+// times, with @@ standing for the number of the repetition, 0 first.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,53 +13,6 @@
 #include "source/source.h"
 
 namespace {
-
-// Where the lines of a REPT body come from: the same place as the REPT
-// line, so that a block inside a macro body or inside another block takes
-// its lines from there.
-enum class BodySource : uint8_t { file,
-                                  macro,
-                                  rept };
-
-BodySource body_source()
-{
-    if (rept_feeds_next_line())
-        return BodySource::rept;
-    return macro_expanding ? BodySource::macro : BodySource::file;
-}
-
-// Puts the next line of the body into line and gives it to the listing;
-// false when the source has no more lines.
-bool read_body_line(BodySource source)
-{
-    switch (source) {
-    case BodySource::file: return read_definition_line();
-    case BodySource::macro:
-        if (!macro_feed_line())
-            return false;
-        break;
-    case BodySource::rept: {
-        // The lines of an inner block as written: their @@ is the inner
-        // block's number.
-        ReptFrame& outer = rept_frames[rept_depth];
-        if (outer.next_line >= outer.lines.size())
-            return false;
-        const std::string& text = outer.lines[outer.next_line++];
-        std::memcpy(line, text.c_str(), text.size() + 1);
-        break;
-    }
-    }
-    list_line_text(std::strlen(line));
-    return true;
-}
-
-// The operation word of line, as the MACRO reader finds its ENDM.
-bool operation_is(const char* keyword)
-{
-    char word[line_buffer_size];
-    operation_word(line, word);
-    return std::strcmp(word, keyword) == 0;
-}
 
 // Replaces every @@ in the length characters of line by the number of
 // the repetition.
@@ -76,11 +29,32 @@ void put_repetition_number(int length, int32_t iteration)
     }
 }
 
+// The frame that the body being read goes into: the next one, or the
+// spare frame 0 for a block that is not run.
+ReptFrame& collected_frame() { return rept_frames[rept_collection.usable ? rept_collection.level + 1 : 0]; }
+
+// The ENDR of the body: the block starts with the next line, unless it
+// is not to be run.
+void end_collection()
+{
+    rept_collecting = 0;
+    ReptFrame& frame = collected_frame();
+    if (rept_collection.body_lines > max_rept_lines) {
+        line_err = ErrorCode::rept_too_long;
+    } else if (rept_collection.usable && rept_collection.count > 0 && !frame.lines.empty()) {
+        frame.count = rept_collection.count;
+        frame.iteration = 0;
+        frame.next_line = 0;
+        ++rept_depth;
+        return;
+    }
+    frame.lines.clear();
+}
+
 }  // namespace
 
 void do_rept()
 {
-    BodySource source = body_source();
     char field[line_buffer_size];
     size_t length = next_field_upper_trimmed(col, field);
     int32_t count = 0;
@@ -94,55 +68,48 @@ void do_rept()
         line_err = ErrorCode::bad_rept_count;
     else if (rept_depth >= max_rept_levels)
         line_err = ErrorCode::rept_too_deep;
-    bool usable = line_err == ErrorCode::none;
 
-    // The REPT line is finished where it stands, with its error, before
-    // the body is read; the body and the ENDR are listed as comments.
+    // The REPT line, its body and the ENDR are listed as comments; the
+    // body is read even when the block is not run, so that its lines are
+    // not assembled.
     list_comment_mode = 1;
-    list_flush_line();
-    report_line_error();
-    line_err = ErrorCode::none;
+    rept_collecting = 1;
+    rept_collection = {count, 0, 0, line_err == ErrorCode::none, static_cast<uint8_t>(line_source), rept_depth};
+    collected_frame().lines.clear();
+}
 
-    ReptFrame& frame = rept_frames[usable ? rept_depth + 1 : 0];
-    frame.lines.clear();
-    int nesting = 0;
-    int body_lines = 0;
-    bool closed = false;
-    while (read_body_line(source)) {
-        if (operation_is("ENDR")) {
-            if (nesting == 0) {
-                closed = true;
-                break;
-            }
-            --nesting;
-        } else if (operation_is("REPT")) {
-            ++nesting;
+bool collect_rept_line()
+{
+    if (line_source != static_cast<LineSource>(rept_collection.source) || rept_depth != rept_collection.level) {
+        // The expansion or block that held the REPT has ended.
+        rept_collecting = 0;
+        collected_frame().lines.clear();
+        line_err = ErrorCode::rept_not_closed;
+        report_line_error();
+        line_err = ErrorCode::none;
+        return false;
+    }
+    list_comment_mode = 1;
+    char word[line_buffer_size];
+    line_operation_word(word);
+    if (std::strcmp(word, "ENDR") == 0) {
+        if (rept_collection.nesting == 0) {
+            end_collection();
+            return true;
         }
-        if (usable && body_lines < max_rept_lines)
-            frame.lines.emplace_back(line);
-        ++body_lines;
-        list_flush_line();
+        --rept_collection.nesting;
+    } else if (std::strcmp(word, "REPT") == 0) {
+        ++rept_collection.nesting;
     }
-    if (!closed) {
-        // The end of the file has set error 18 and ends the pass.
-        if (source != BodySource::file)
-            line_err = ErrorCode::rept_not_closed;
-        line[0] = '\0';
-    } else if (body_lines > max_rept_lines) {
-        line_err = ErrorCode::rept_too_long;
-    } else if (usable && count > 0 && !frame.lines.empty()) {
-        frame.count = count;
-        frame.iteration = 0;
-        frame.next_line = 0;
-        ++rept_depth;
+    if (rept_collection.usable && rept_collection.body_lines < max_rept_lines) {
+        // The line as read, without the end marker the line loop added.
+        size_t n = std::strlen(line);
+        if (n > 0 && line[n - 1] == end_marker)
+            --n;
+        collected_frame().lines.emplace_back(line, n);
     }
-    if (!usable)
-        frame.lines.clear();
-    // The closing line stays in line, ended like every line the driver reads.
-    size_t end = std::strlen(line);
-    line[end] = end_marker;
-    line[end + 1] = '\0';
-    col = static_cast<int>(end) + 1;
+    ++rept_collection.body_lines;
+    return true;
 }
 
 bool rept_feed_line()
@@ -157,7 +124,9 @@ bool rept_feed_line()
     }
     const std::string& text = frame.lines[frame.next_line++];
     std::memcpy(line, text.c_str(), text.size() + 1);
-    if (text.find("@@") != std::string::npos)
+    // The lines of an inner block being read keep their @@, which stands
+    // for the inner block's number.
+    if (!rept_collecting && text.find("@@") != std::string::npos)
         put_repetition_number(static_cast<int>(text.size()), frame.iteration);
     return true;
 }

@@ -177,20 +177,23 @@ size_t read_source_line()
         // A REPT block or a macro expansion, whichever is innermost, gives
         // the next line; once it is done, the one outside it does.
         if (rept_depth > 0 && rept_feeds_next_line()) {
+            line_source = LineSource::rept;
             if (rept_feed_line() && (line[0] != '\0' || line_err != ErrorCode::none))
                 return std::strlen(line);
             continue;
         }
-        if (macro_expanding) {
+        if (macro_expanding && macro_feed_line()) {
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
-            if (macro_feed_line()) {
-                if (line[0] != '\0' || line_err != ErrorCode::none)
-                    return std::strlen(line);
-            }
+            line_source = LineSource::macro;
+            if (line[0] != '\0' || line_err != ErrorCode::none)
+                return std::strlen(line);
             continue;
         }
+        if (rept_depth > 0)
+            continue;
+        line_source = LineSource::file;
         int length = read_file_line();
         if (length < 0)
             return 0;
@@ -199,14 +202,57 @@ size_t read_source_line()
     }
 }
 
+namespace {
+
+// Defines the label field name of the line in the label pass, or finds
+// its record in a later pass, and makes it the line's label.
+void define_line_label(const char* name)
+{
+    label_on_line = 1;
+    label_def_lookup = 1;
+    int32_t value = 0;
+    LabelTable* table = nullptr;
+    ErrorCode found = find_label(name, value, table);
+    if (pass == Pass::labels) {
+        if (found == ErrorCode::label_not_found) {
+            define_label(name, loc);
+            cur_label->read_in_pass = pass_serial;
+        } else if (found == ErrorCode::none)
+            line_err = ErrorCode::duplicate_label;
+        else
+            line_err = found;
+    } else {
+        // A label that the label pass never defined (its lines were
+        // not read then) has no record: the line gets none, rather than
+        // the record of the last label looked up.
+        cur_label = found == ErrorCode::none ? found_label : nullptr;
+        if (cur_label != nullptr)
+            cur_label->read_in_pass = pass_serial;
+        if (opt_X && is_register_name(name))
+            note_extra_warning(ErrorCode::register_label);
+    }
+    label_def_lookup = 0;
+}
+
+}  // namespace
+
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
 void process_line()
 {
-    if (if_skip_from != 0 && skip_line())
+    // A line of a branch not taken is read up to its operation, which may
+    // end the branch, and defines nothing.
+    if (rept_collecting && collect_rept_line())
         return;
-    if (line[0] == ';')
+    bool skipping = if_skip_from != 0;
+    if (skipping && skipping_macro_body) {
+        skip_macro_body_line();
         return;
+    }
+    if (line[0] == ';') {
+        list_skipped = skipping;
+        return;
+    }
 
     int start = 0;
     if (line[0] != ' ' && line[0] != '\t') {
@@ -223,35 +269,15 @@ void process_line()
         }
         name[n] = '\0';
         if (line[n] != ':' || n == 0 || n > max_label_length) {
-            line_err = ErrorCode::label_format;
+            if (skipping)
+                list_skipped = 1;
+            else
+                line_err = ErrorCode::label_format;
             return;
         }
-        label_on_line = 1;
         start = n + 1;
-
-        label_def_lookup = 1;
-        int32_t value = 0;
-        LabelTable* table = nullptr;
-        ErrorCode found = find_label(name, value, table);
-        if (pass == Pass::labels) {
-            if (found == ErrorCode::label_not_found) {
-                define_label(name, loc);
-                cur_label->read_in_pass = pass_serial;
-            } else if (found == ErrorCode::none)
-                line_err = ErrorCode::duplicate_label;
-            else
-                line_err = found;
-        } else {
-            // A label that the label pass never defined (its lines were
-            // not read then) has no record: the line gets none, rather than
-            // the record of the last label looked up.
-            cur_label = found == ErrorCode::none ? found_label : nullptr;
-            if (cur_label != nullptr)
-                cur_label->read_in_pass = pass_serial;
-            if (opt_X && is_register_name(name))
-                note_extra_warning(ErrorCode::register_label);
-        }
-        label_def_lookup = 0;
+        if (!skipping)
+            define_line_label(name);
         if (line_err != ErrorCode::none)
             return;
     }
@@ -260,14 +286,18 @@ void process_line()
     const char* text = line + start;
     while (*text == ' ' || *text == '\t')
         ++text;
-    if (text[0] == end_marker || text[0] == ';' || text[0] == '\0')
+    if (text[0] == end_marker || text[0] == ';' || text[0] == '\0') {
+        list_skipped = skipping;
         return;
+    }
 
     // The operation field, up to a separator, in upper case.
     char op[line_buffer_size];
     int id = -1;
     size_t n = read_operation(text, op, id);
     col = static_cast<int>(static_cast<size_t>(text - line) + n) + 1;
+    if (skipping && skip_statement(id))
+        return;
 
     // MACRO refuses a name that is a keyword, and the keywords are fixed
     // at start-up: an operation that is a keyword names no macro, so only

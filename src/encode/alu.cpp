@@ -185,34 +185,43 @@ constexpr bool offsets_hold()
 }
 static_assert(offsets_hold());
 
-void put_tail(StatementBytes& out, Tail tail, const OperandInfo& first, const OperandInfo& second)
+// With -X: the value or absolute address that the tail puts in a place
+// too small for it.
+[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& first, const OperandInfo& second)
 {
     switch (tail) {
-    case Tail::none: break;
-    case Tail::second_byte:
-        check_place(second, 8);
-        put_byte(out, second.b0);
-        break;
+    case Tail::second_byte: check_place(second, 8); break;
     case Tail::first_byte:
-        check_place(first, 8);
-        put_byte(out, first.b0);
-        break;
+    case Tail::second_then_first: check_place(first, 8); break;
     case Tail::first_then_second:
         check_place(first, 8);
         check_place(second, 8);
-        put_byte(out, first.b0);
-        put_byte(out, second.b0);
         break;
     case Tail::address_then_second:
         check_place(first, place_bits(4));
         check_place(second, 8);
+        break;
+    default: break;
+    }
+}
+
+void put_tail(StatementBytes& out, Tail tail, const OperandInfo& first, const OperandInfo& second)
+{
+    switch (tail) {
+    case Tail::none: break;
+    case Tail::second_byte: put_byte(out, second.b0); break;
+    case Tail::first_byte: put_byte(out, first.b0); break;
+    case Tail::first_then_second:
+        put_byte(out, first.b0);
+        put_byte(out, second.b0);
+        break;
+    case Tail::address_then_second:
         put_bytes(out, 4, first.b0, first.b1, first.b2);
         put_byte(out, second.b0);
         break;
     case Tail::register_pair: put_byte(out, first.sub * 16 + second.sub); break;
     case Tail::second_then_first:
         put_byte(out, second.sub);
-        check_place(first, 8);
         put_byte(out, first.b0);
         break;
     }
@@ -244,6 +253,8 @@ ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
             put_byte(out, prebyte);
         put_byte(out, mnemonic->op[i]);
         put_tail(out, form.tail, first, second);
+        if (opt_X)
+            check_tail_places(form.tail, first, second);
         emit_statement(out);
         return ErrorCode::none;
     }

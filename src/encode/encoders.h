@@ -116,11 +116,11 @@ inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, ui
 // byte, a word, or a 20-bit address or register value.
 constexpr int place_bits(uint8_t n) { return n > 3 ? 20 : n > 1 ? 16
                                                                 : 8; }
-// With -X, notes a value or absolute address operand that its place of
+// Notes (with -X) a value or absolute address operand that its place of
 // bits bits cuts; other operands carry no value of their own here.
 inline void check_place(const OperandInfo& op, int bits)
 {
-    if (opt_X && (op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs)))
+    if (op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs))
         note_value_cut(op.value, bits);
 }
 // Emits the gathered bytes in order.

@@ -181,35 +181,36 @@ void put_ext_with_n(StatementBytes& out, const OperandInfo& e, const OperandInfo
         emit_ext_operand_with(out, e.sub, a, n.b0, d);
 }
 
+// With -X: the value or absolute address that the tail puts in a place
+// too small for it.
+[[gnu::cold]] void check_tail_places(Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
+{
+    switch (tail) {
+    case Tail::value_by_register: check_place(src, place_bits(dst.sub)); break;
+    case Tail::dst_byte: check_place(dst, 8); break;
+    case Tail::src_byte: check_place(src, 8); break;
+    case Tail::dst_address:
+    case Tail::address_n: check_place(dst, place_bits(4)); break;
+    case Tail::src_address:
+    case Tail::n_address: check_place(src, place_bits(4)); break;
+    case Tail::n_value: check_place(src, place_bits(value_width[column])); break;
+    default: break;
+    }
+}
+
 void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
 {
     uint8_t a = 0, d = 0;
     switch (tail) {
     case Tail::none: break;
-    case Tail::value_by_register:
-        check_place(src, place_bits(dst.sub));
-        put_bytes(out, dst.sub, src.b0, src.b1, src.b2);
-        break;
+    case Tail::value_by_register: put_bytes(out, dst.sub, src.b0, src.b1, src.b2); break;
     case Tail::register_pair: put_byte(out, dst.sub * 16 + src.sub); break;
-    case Tail::dst_byte:
-        check_place(dst, 8);
-        put_byte(out, dst.b0);
-        break;
-    case Tail::src_byte:
-        check_place(src, 8);
-        put_byte(out, src.b0);
-        break;
-    case Tail::dst_address:
-        check_place(dst, place_bits(4));
-        put_bytes(out, 4, dst.b0, dst.b1, dst.b2);
-        break;
-    case Tail::src_address:
-        check_place(src, place_bits(4));
-        put_bytes(out, 4, src.b0, src.b1, src.b2);
-        break;
+    case Tail::dst_byte: put_byte(out, dst.b0); break;
+    case Tail::src_byte: put_byte(out, src.b0); break;
+    case Tail::dst_address: put_bytes(out, 4, dst.b0, dst.b1, dst.b2); break;
+    case Tail::src_address: put_bytes(out, 4, src.b0, src.b1, src.b2); break;
     case Tail::n_value:
         put_byte(out, dst.b0);
-        check_place(src, place_bits(value_width[column]));
         put_bytes(out, value_width[column], src.b0, src.b1, src.b2);
         break;
     case Tail::n_q:
@@ -218,11 +219,9 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
         break;
     case Tail::n_address:
         put_byte(out, dst.b0);
-        check_place(src, place_bits(4));
         put_bytes(out, 4, src.b0, src.b1, src.b2);
         break;
     case Tail::address_n:
-        check_place(dst, place_bits(4));
         put_bytes(out, 4, dst.b0, dst.b1, dst.b2);
         put_byte(out, src.b0);
         break;
@@ -288,6 +287,8 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
         put_byte(out, prebyte);
     put_byte(out, opcode);
     put_tail(out, form->tail, column, dst, src);
+    if (opt_X)
+        check_tail_places(form->tail, column, dst, src);
     emit_statement(out);
     return ErrorCode::none;
 }

@@ -179,6 +179,21 @@ int64_t displacement(const OperandInfo& target)
     return t - (int64_t{loc} + 2);
 }
 
+// With -X: the value that the tail puts in a place too small for it; the
+// target of JP and CALL keeps the page of the instruction.
+[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& op)
+{
+    switch (tail) {
+    case Tail::address_byte: check_place(op, 8); break;
+    case Tail::word:
+        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != loc >> 16))
+            note_extra_warning(ErrorCode::value_cut);
+        break;
+    case Tail::address: check_place(op, place_bits(4)); break;
+    default: break;
+    }
+}
+
 // The branch bytes: in the code pass the forward opcode and d, or the
 // backward opcode (forward + 1) and -d; before it two zero bytes, so that
 // the branch takes its two bytes however far its target still is.
@@ -242,23 +257,14 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
         return ErrorCode::none;
     }
     put_byte(out, opcode);
+    if (opt_X)
+        check_tail_places(form->tail, op);
     switch (form->tail) {
     case Tail::none: break;
-    case Tail::address_byte:
-        check_place(op, 8);
-        put_byte(out, op.b0);
-        break;
+    case Tail::address_byte: put_byte(out, op.b0); break;
     case Tail::register_code: put_byte(out, op.sub); break;
-    case Tail::word:
-        // The target of JP and CALL keeps the page of the instruction.
-        if (opt_X && op.kind == kind_value && (op.value < 0 || op.value >> 16 != loc >> 16))
-            note_extra_warning(ErrorCode::value_cut);
-        put_bytes(out, 2, op.b0, op.b1, op.b2);
-        break;
-    case Tail::address:
-        check_place(op, place_bits(4));
-        put_bytes(out, 4, op.b0, op.b1, op.b2);
-        break;
+    case Tail::word: put_bytes(out, 2, op.b0, op.b1, op.b2); break;
+    case Tail::address: put_bytes(out, 4, op.b0, op.b1, op.b2); break;
     case Tail::push_s: put_byte(out, pre_decrement_s); break;
     case Tail::pop_s: put_byte(out, post_increment_s); break;
     case Tail::push_s_imr:

@@ -50,6 +50,19 @@ void pending_hex_byte(int b)
     list_pending_length += columns.byte_width;
 }
 
+// A line of a branch not taken: the mark where the address would stand,
+// and no bytes.
+[[gnu::cold]] void list_skipped_line()
+{
+    char* out = list_pending_text + list_pending_length;
+    out[0] = columns.skipped_mark;
+    std::memset(out + 1, ' ', columns.bytes_start - 1);
+    list_pending_length += columns.bytes_start;
+    list_line_pending = 0;
+    list_bytes_on_line = columns.bytes_per_line;
+    write_source_text(false, columns.bytes_per_line);
+}
+
 }  // namespace
 
 AddressText address_text(int32_t v)
@@ -125,15 +138,7 @@ void list_flush_line()
     if (!listing_active())
         return;
     if (list_skipped) {
-        // A line of a branch not taken: the mark where the address would
-        // stand, and no bytes.
-        char* out = list_pending_text + list_pending_length;
-        out[0] = columns.skipped_mark;
-        std::memset(out + 1, ' ', columns.bytes_start - 1);
-        list_pending_length += columns.bytes_start;
-        list_line_pending = 0;
-        list_bytes_on_line = columns.bytes_per_line;
-        write_source_text(false, columns.bytes_per_line);
+        list_skipped_line();
         return;
     }
     if (list_line_pending)
