@@ -35,7 +35,6 @@ int label_def_lookup;
 long total_lines;
 int end_reached;
 SourceFile* cur_file;
-LineSource line_source;
 LabelRecord* cur_label;
 LabelRecord* found_label;
 int equ_pending, equ_changed;
@@ -54,7 +53,6 @@ void reset_driver_state()
     total_lines = 0;
     end_reached = 0;
     cur_file = nullptr;
-    line_source = LineSource::file;
     cur_label = found_label = nullptr;
     equ_pending = equ_changed = 0;
     suspicious_equ = nullptr;
@@ -231,7 +229,6 @@ int list_line_pending;
 int list_bytes_on_line;
 char list_source_copy[line_buffer_size];
 int list_comment_mode;
-int list_skipped;
 char list_pending_text[list_line_room];
 int list_pending_length;
 
@@ -242,7 +239,6 @@ void reset_listing_state()
     list_bytes_on_line = 0;
     list_source_copy[0] = '\0';
     list_comment_mode = 0;
-    list_skipped = 0;
 }
 
 uint8_t object_header[16] = {0xFF, 0x00, 0x06, 0x01, 0x10, 0, 0, 0,

@@ -201,11 +201,10 @@ extern int label_def_lookup;
 extern long total_lines;
 extern int end_reached;
 extern SourceFile* cur_file;
-// Where the line being assembled came from.
+// Where a line comes from.
 enum class LineSource : uint8_t { file,
                                   macro,
                                   rept };
-extern LineSource line_source;
 extern LabelRecord* cur_label;
 extern LabelRecord* found_label;
 extern int equ_pending, equ_changed;
@@ -368,7 +367,9 @@ extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
-extern int list_skipped;  // the line is in a branch not taken
+// The list_comment_mode of a line in a branch not taken, listed with a
+// mark and no address.
+constexpr int list_skipped_mode = 2;
 
 // The columns of a listing line, which the listing writer follows: the
 // address, then the code bytes of the line, each in a fixed place, then a

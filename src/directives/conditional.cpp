@@ -138,7 +138,7 @@ void check_ifs_closed(int saved_depth)
 
 void skip_macro_body_line()
 {
-    list_skipped = 1;
+    list_comment_mode = list_skipped_mode;
     // The body ends where the MACRO reader would end it.
     char word[line_buffer_size];
     line_operation_word(word);
@@ -163,6 +163,6 @@ bool skip_statement(int id)
     case kw_macro: skipping_macro_body = 1; break;
     default: break;
     }
-    list_skipped = 1;
+    list_comment_mode = list_skipped_mode;
     return true;
 }

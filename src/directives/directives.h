@@ -52,10 +52,18 @@ bool collect_rept_line();
 // true; or ends the block and returns false when it is done.
 bool rept_feed_line();
 // Whether the next line comes from a REPT block rather than from a macro
-// expansion or the file.
+// expansion or the file; the same tells where the line being assembled
+// came from, since a block and an expansion end only when the line after
+// their last one is asked for.
 inline bool rept_feeds_next_line()
 {
     return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth);
+}
+inline LineSource current_line_source()
+{
+    if (rept_feeds_next_line())
+        return LineSource::rept;
+    return macro_expanding ? LineSource::macro : LineSource::file;
 }
 
 // ---------------------------------------------------------------- macros

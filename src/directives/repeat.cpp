@@ -74,13 +74,14 @@ void do_rept()
     // not assembled.
     list_comment_mode = 1;
     rept_collecting = 1;
-    rept_collection = {count, 0, 0, line_err == ErrorCode::none, static_cast<uint8_t>(line_source), rept_depth};
+    rept_collection = {count, 0, 0, line_err == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth};
     collected_frame().lines.clear();
 }
 
 bool collect_rept_line()
 {
-    if (line_source != static_cast<LineSource>(rept_collection.source) || rept_depth != rept_collection.level) {
+    if (current_line_source() != static_cast<LineSource>(rept_collection.source) ||
+        rept_depth != rept_collection.level) {
         // The expansion or block that held the REPT has ended.
         rept_collecting = 0;
         collected_frame().lines.clear();

@@ -42,7 +42,7 @@ inline int read_file_line()
         line[0] = '\0';
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
-    } else if (opt_X && length == max_line_length && drop_rest_of_line(cur_file)) {
+    } else if (length == max_line_length && opt_X && drop_rest_of_line(cur_file)) {
         // With -X a long line is one line, cut to its first characters.
         note_extra_warning(ErrorCode::line_too_long);
     }

@@ -177,23 +177,22 @@ size_t read_source_line()
         // A REPT block or a macro expansion, whichever is innermost, gives
         // the next line; once it is done, the one outside it does.
         if (rept_depth > 0 && rept_feeds_next_line()) {
-            line_source = LineSource::rept;
             if (rept_feed_line() && (line[0] != '\0' || line_err != ErrorCode::none))
                 return std::strlen(line);
             continue;
         }
-        if (macro_expanding && macro_feed_line()) {
+        if (macro_expanding) {
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
-            line_source = LineSource::macro;
-            if (line[0] != '\0' || line_err != ErrorCode::none)
-                return std::strlen(line);
-            continue;
+            if (macro_feed_line()) {
+                if (line[0] != '\0' || line_err != ErrorCode::none)
+                    return std::strlen(line);
+                continue;
+            }
+            if (rept_depth > 0)
+                continue;
         }
-        if (rept_depth > 0)
-            continue;
-        line_source = LineSource::file;
         int length = read_file_line();
         if (length < 0)
             return 0;
@@ -250,7 +249,8 @@ void process_line()
         return;
     }
     if (line[0] == ';') {
-        list_skipped = skipping;
+        if (skipping)
+            list_comment_mode = list_skipped_mode;
         return;
     }
 
@@ -270,7 +270,7 @@ void process_line()
         name[n] = '\0';
         if (line[n] != ':' || n == 0 || n > max_label_length) {
             if (skipping)
-                list_skipped = 1;
+                list_comment_mode = list_skipped_mode;
             else
                 line_err = ErrorCode::label_format;
             return;
@@ -287,7 +287,8 @@ void process_line()
     while (*text == ' ' || *text == '\t')
         ++text;
     if (text[0] == end_marker || text[0] == ';' || text[0] == '\0') {
-        list_skipped = skipping;
+        if (skipping)
+            list_comment_mode = list_skipped_mode;
         return;
     }
 
@@ -341,12 +342,12 @@ void assemble_lines()
             process_line();
         list_flush_line();
         list_comment_mode = 0;
-        list_skipped = 0;
         // Most lines have nothing to report.
-        if (line_err != ErrorCode::none)
+        if (line_err != ErrorCode::none || extra_warning != ErrorCode::none) {
             report_line_error();
-        if (extra_warning != ErrorCode::none)
-            report_extra_warning();
+            if (extra_warning != ErrorCode::none)
+                report_extra_warning();
+        }
     } while (!end_reached);
 }
 

@@ -137,7 +137,7 @@ void list_flush_line()
 {
     if (!listing_active())
         return;
-    if (list_skipped) {
+    if (list_comment_mode == list_skipped_mode) {
         list_skipped_line();
         return;
     }
