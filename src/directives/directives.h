@@ -69,11 +69,6 @@ inline LineSource current_line_source()
 // ---------------------------------------------------------------- macros
 
 void define_macro();
-// Reads the next line of the file into line for a definition's reader,
-// as the line loop reads a line of the file, and gives it to the listing.
-// False at the end of the file, where the line loop's reader has set
-// error 18 and ended the pass.
-bool read_definition_line();
 // The operation word of a definition's line as the MACRO and REPT readers
 // see it (which finds their ENDM and ENDR): a line that starts with a
 // letter begins with a label up to its first ':' (the whole line when

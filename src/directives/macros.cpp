@@ -70,6 +70,42 @@ const char* argument_text(int slot, int& length)
     return macro_args[slot];
 }
 
+}  // namespace
+
+void operation_word(const char* text, char* word)
+{
+    const char* p = text;
+    if (is_letter(*p)) {
+        const char* colon = std::strchr(p, ':');
+        p = colon != nullptr ? colon + 1 : p + std::strlen(p);
+    }
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    int n = 0;
+    while (*p != '\0' && *p != ' ' && *p != '\t') {
+        char c = *p++;
+        word[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    word[n] = '\0';
+    trim(word);
+}
+
+namespace {
+
+// Reads one body line of a definition into line, as the line loop reads
+// a line of the file, and gives it to the listing. False at the end of
+// the file, where the line loop's reader has set error 18 and ended the
+// pass.
+bool read_body_line()
+{
+    int length = read_file_line();
+    list_line_text(length < 0 ? 0 : static_cast<size_t>(length));
+    if (length < 0)
+        return false;
+    show_line_count();
+    return true;
+}
+
 // The first parameter of m whose name stands in line, m's param_count when
 // none does.
 int first_param_in_line(const MacroRecord* m)
@@ -130,38 +166,6 @@ void check_params_in_keywords(const MacroRecord* m)
 }
 
 }  // namespace
-
-void operation_word(const char* text, char* word)
-{
-    const char* p = text;
-    if (is_letter(*p)) {
-        const char* colon = std::strchr(p, ':');
-        p = colon != nullptr ? colon + 1 : p + std::strlen(p);
-    }
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    int n = 0;
-    while (*p != '\0' && *p != ' ' && *p != '\t') {
-        char c = *p++;
-        word[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    word[n] = '\0';
-    trim(word);
-}
-
-// Reads one body line of a definition into line, as the line loop reads
-// a line of the file, and gives it to the listing. False at the end of
-// the file, where the line loop's reader has set error 18 and ended the
-// pass.
-bool read_definition_line()
-{
-    int length = read_file_line();
-    list_line_text(length < 0 ? 0 : static_cast<size_t>(length));
-    if (length < 0)
-        return false;
-    show_line_count();
-    return true;
-}
 
 void line_operation_word(char* word)
 {
@@ -327,7 +331,7 @@ void define_macro()
 
     int count = 0;
     for (;;) {
-        if (!read_definition_line())
+        if (!read_body_line())
             break;
         char word[line_buffer_size];
         operation_word(line, word);
