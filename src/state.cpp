@@ -5,6 +5,7 @@
 #include <cstring>
 
 int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
+int opt_X;
 int hash_size = 64;
 char object_type;
 char* source_name;
@@ -24,6 +25,7 @@ OutputPlace object_place;
 void reset_options()
 {
     opt_L = opt_O = opt_S = opt_C = opt_E = opt_W = 0;
+    opt_X = 0;
     hash_size = 64;
     object_type = 0;
     source_name = object_name = listing_name = nullptr;
@@ -52,6 +54,7 @@ int org_seen;
 const char* define_being_read;
 std::vector<const LabelRecord*> define_labels;
 uint32_t loc_wraps;
+uint32_t pass_serial;
 
 void reset_driver_state()
 {
@@ -71,11 +74,19 @@ void reset_driver_state()
     define_being_read = nullptr;
     define_labels.clear();
     loc_wraps = 0;
+    pass_serial = 0;
 }
 
 int fatal_seen;
+ErrorCode extra_warning;
+long extra_warning_line;
 
-void reset_report_state() { fatal_seen = 0; }
+void reset_report_state()
+{
+    fatal_seen = 0;
+    extra_warning = ErrorCode::none;
+    extra_warning_line = 0;
+}
 
 uint8_t op_precedence[256];
 uint8_t label_char_class[256];
@@ -167,6 +178,40 @@ void start_pass_directives()
     local_auto_counter = 0;
 }
 
+int if_depth;
+int if_skip_from;
+bool if_else_seen[max_if_levels + 1];
+int skipping_macro_body;
+
+void reset_conditional_state() { start_pass_conditional(); }
+
+void start_pass_conditional()
+{
+    if_depth = 0;
+    if_skip_from = 0;
+    std::memset(if_else_seen, 0, sizeof if_else_seen);
+    skipping_macro_body = 0;
+}
+
+ReptFrame rept_frames[max_rept_levels + 1];
+int rept_depth;
+int rept_collecting;
+ReptCollection rept_collection;
+
+void reset_rept_state()
+{
+    for (ReptFrame& frame : rept_frames)
+        frame = ReptFrame{};
+    start_pass_rept();
+}
+
+void start_pass_rept()
+{
+    rept_depth = 0;
+    rept_collecting = 0;
+    rept_collection = ReptCollection{};
+}
+
 MacroRecord* macro_list;
 MacroRecord* cur_macro;
 int macro_expanding;
@@ -175,6 +220,7 @@ char* macro_args[max_macro_args];
 size_t macro_arg_length[max_macro_args];
 size_t macro_arg_capacity[max_macro_args];
 int macro_arg_count;
+int macro_rept_base;
 
 void reset_macro_state()
 {
@@ -188,6 +234,7 @@ void reset_macro_state()
         macro_arg_length[i] = macro_arg_capacity[i] = 0;
     }
     macro_arg_count = 0;
+    macro_rept_base = 0;
 }
 
 void start_pass_macros() { macro_expanding = 0; }
@@ -236,6 +283,8 @@ void reset_all_state()
     reset_expr_state();
     reset_encode_state();
     reset_directive_state();
+    reset_conditional_state();
+    reset_rept_state();
     reset_macro_state();
     reset_listing_state();
     reset_object_state();

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -73,10 +74,27 @@ enum class ErrorCode : uint16_t {
     endm_without_macro = 42,
     missing_macro_param = 43,
     macro_in_macro = 44,
+    else_without_if = 45,  // ELSE or ENDIF
+    second_else = 46,
+    if_not_closed = 47,
+    if_too_deep = 48,
+    operand_not_defined = 49,  // of IF or REPT
     ds_too_large = 50,
     too_many_blocks = 51,
+    bad_rept_count = 52,
+    endr_without_rept = 53,
+    rept_too_deep = 54,
+    rept_too_long = 55,
+    rept_not_closed = 56,
+    macro_in_rept = 57,
+    // The extra warnings, reported with -X only.
+    prebyte_missing = 58,   // warning
+    value_cut = 59,         // warning
+    register_label = 60,    // warning
+    line_too_long = 61,     // warning
+    param_in_keyword = 62,  // warning
 };
-constexpr int error_code_count = 52;  // codes 0..51
+constexpr int error_code_count = 63;  // codes 0..62
 
 // ---------------------------------------------------------------- records
 
@@ -87,6 +105,7 @@ struct LabelRecord {
     LabelTable* child;  // the table of the LOCAL block it opened, or none
     LabelRecord* next;  // next record of the same table
     int32_t value;
+    uint32_t read_in_pass;  // pass_serial of the last pass that read its line
     uint8_t name_length;
     char name[1];  // name_length characters and a terminator
 };
@@ -118,6 +137,7 @@ struct SourceFile {
     uint8_t next_arg;  // 1 + number of arguments stored
     int saved_local_level;
     int saved_pre_push_depth;
+    int saved_if_depth;
     FileIdentity identity;  // of the open file, to refuse an INCLUDE of a file already open
     char* buffer;           // bytes read ahead from file, none before the first line
     size_t buffer_start;    // the bytes not yet taken are buffer[start..end)
@@ -146,6 +166,7 @@ struct MacroRecord {
 // ---------------------------------------------------------------- options (driver)
 
 extern int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
+extern int opt_X;  // the extra warnings
 extern int hash_size;
 extern char object_type;
 extern char* source_name;
@@ -199,6 +220,10 @@ extern int label_def_lookup;
 extern long total_lines;
 extern int end_reached;
 extern SourceFile* cur_file;
+// Where a line comes from.
+enum class LineSource : uint8_t { file,
+                                  macro,
+                                  rept };
 extern LabelRecord* cur_label;
 extern LabelRecord* found_label;
 extern int equ_pending, equ_changed;
@@ -213,11 +238,17 @@ extern std::vector<const LabelRecord*> define_labels;
 // How often the distance from org_start to loc has gone past 2^32 - 1 in
 // this pass, so that the summary counts the bytes of every size.
 extern uint32_t loc_wraps;
+extern uint32_t pass_serial;  // counts the passes started, so that each has its own number
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)
 
 extern int fatal_seen;
+// The extra warning of the line being read (-X, code pass only), kept
+// apart from line_err so that the line's own error is still reported,
+// and the line number it belongs to.
+extern ErrorCode extra_warning;
+extern long extra_warning_line;
 void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
@@ -295,6 +326,53 @@ void reset_directive_state();
 // counter of unnamed blocks at 0, so that every pass names them alike.
 void start_pass_directives();
 
+// ---------------------------------------------------------------- conditional assembly (directives)
+
+// The IF levels open, and the one whose branch is not taken: while
+// if_skip_from is not 0 the lines are skipped, and only the IF, ELSE and
+// ENDIF lines among them are looked at, to find the end of the branch.
+// Levels past max_if_levels are never taken and keep no ELSE mark.
+constexpr int max_if_levels = 32;
+extern int if_depth;
+extern int if_skip_from;
+extern bool if_else_seen[max_if_levels + 1];  // entries 1..32
+extern int skipping_macro_body;               // a MACRO body in a branch not taken
+void reset_conditional_state();
+// Each pass starts outside every IF.
+void start_pass_conditional();
+
+// ---------------------------------------------------------------- repeat blocks (directives)
+
+// One REPT block being assembled: its body lines as written, the count,
+// the repetition under way and the next body line of it.
+constexpr int max_rept_levels = 16;
+constexpr int max_rept_lines = 1024;
+constexpr int32_t max_rept_count = 65535;
+struct ReptFrame {
+    std::vector<std::string> lines;
+    int32_t count;
+    int32_t iteration;
+    size_t next_line;
+};
+extern ReptFrame rept_frames[max_rept_levels + 1];  // entries 1..16
+extern int rept_depth;
+// The body of a REPT being read: the lines up to its ENDR are recorded in
+// the next frame instead of being assembled. They must come from where
+// the REPT line came from.
+struct ReptCollection {
+    int32_t count;
+    int nesting;     // REPT lines in the body not yet closed by their ENDR
+    int body_lines;  // lines read, those past max_rept_lines too
+    bool usable;     // the REPT line was without error: the block is run
+    uint8_t source;  // the LineSource of the REPT line
+    int level;       // rept_depth at the REPT line
+};
+extern int rept_collecting;
+extern ReptCollection rept_collection;
+void reset_rept_state();
+// Each pass starts with no REPT block under way.
+void start_pass_rept();
+
 // ---------------------------------------------------------------- macros (directives)
 
 extern MacroRecord* macro_list;
@@ -305,6 +383,7 @@ extern char* macro_args[max_macro_args];           // each kept whole, however l
 extern size_t macro_arg_length[max_macro_args];    // the length of each text
 extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
 extern int macro_arg_count;
+extern int macro_rept_base;  // rept_depth when the expansion started: the REPT blocks below it
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();
@@ -315,6 +394,9 @@ extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
 extern int list_comment_mode;
+// The list_comment_mode of a line in a branch not taken, listed with a
+// mark and no address.
+constexpr int list_skipped_mode = 2;
 
 // The columns of a listing line, which the listing writer follows: the
 // address, then the code bytes of the line, each in a fixed place, then a
@@ -330,6 +412,7 @@ struct ListingColumns {
     int source_start;  // where the tab before the source text stands
     char source_tab;
     char comment_mark[3];      // before the source text of a line shown as a comment
+    char skipped_mark;         // in the first column of a line in a branch not taken, which has no address
     bool continuation_source;  // whether continuation lines show the source text again
 };
 constexpr ListingColumns listing_columns = {
@@ -340,6 +423,7 @@ constexpr ListingColumns listing_columns = {
     .source_start = 25,
     .source_tab = '\t',
     .comment_mark = ";;",
+    .skipped_mark = '-',
     .continuation_source = false,
 };
 static_assert(listing_columns.source_start ==

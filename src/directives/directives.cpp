@@ -146,6 +146,7 @@ void do_end()
             line_err = ErrorCode::local_endl_mismatch;
         else if (cur_file->saved_pre_push_depth != pre_push_depth)
             line_err = ErrorCode::pre_push_pop_mismatch;
+        check_ifs_closed(cur_file->saved_if_depth);
         new_file = cur_file->parent;
         release_source_file(cur_file);
         cur_file = new_file;
@@ -156,6 +157,7 @@ void do_end()
         line_err = ErrorCode::local_not_closed;
     if (pre_push_depth != 1)
         line_err = ErrorCode::pre_push_not_closed;
+    check_ifs_closed(0);
 }
 
 void do_org()
@@ -286,6 +288,8 @@ void data_list()
             if (ErrorCode e = evaluate(field, length, value); e != ErrorCode::none) {
                 line_err = e;
             } else {
+                check_value_fits(value, base_opcode > 3 ? 24 : base_opcode > 1 ? 16
+                                                                               : 8);
                 emit_bytes(base_opcode, low_byte(value), mid_byte(value), high_byte(value));
                 if (base_opcode == 1) {
                     if (!is_prebyte(value))
@@ -398,6 +402,7 @@ void do_include()
     new_file->parent = cur_file;
     new_file->saved_local_level = local_level;
     new_file->saved_pre_push_depth = pre_push_depth;
+    new_file->saved_if_depth = if_depth;
 
     // The arguments are evaluated where the INCLUDE line stands, so that
     // @k still reads the arguments of the including file.

@@ -18,9 +18,66 @@ void do_pre_pop();
 void do_scope_on();
 void do_scope_off();
 
+// ---------------------------------------------------------------- conditional assembly
+
+void do_if();
+void do_ifdef();
+void do_ifndef();
+void do_else();
+void do_endif();
+// The statement of KeywordId id (or -1) in a branch not taken (while
+// if_skip_from is set): its IF, ELSE and ENDIF keep count of the levels,
+// a MACRO starts the skipping of its body; marks the line as skipped and
+// returns true, except for the ELSE or ENDIF of the level not taken,
+// which is then run as a statement.
+bool skip_statement(int id);
+// A line of a MACRO body in a branch not taken: skipped, and its ENDM
+// (found as the MACRO reader finds it) ends the body.
+void skip_macro_body_line();
+// The check of the main file's END: error 47 when an IF is still open.
+// For an INCLUDE file's END, the IFs it opened are closed with error 47.
+void check_ifs_closed(int saved_depth);
+
+// ---------------------------------------------------------------- repeat blocks
+
+void do_rept();
+// A line of the REPT body being read: recorded, or, for its ENDR, the
+// end of the body, which starts the block. True when the line is taken;
+// false, with error 56 reported, when it comes from elsewhere than the
+// REPT line: the body's source ended before its ENDR, and the line is
+// then assembled.
+bool collect_rept_line();
+// The repeat feed: puts the next line of the innermost REPT block into
+// line, with @@ replaced by the number of the repetition, and returns
+// true; or ends the block and returns false when it is done.
+bool rept_feed_line();
+// Whether the next line comes from a REPT block rather than from a macro
+// expansion or the file; the same tells where the line being assembled
+// came from, since a block and an expansion end only when the line after
+// their last one is asked for.
+inline bool rept_feeds_next_line()
+{
+    return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth);
+}
+inline LineSource current_line_source()
+{
+    if (rept_feeds_next_line())
+        return LineSource::rept;
+    return macro_expanding ? LineSource::macro : LineSource::file;
+}
+
 // ---------------------------------------------------------------- macros
 
 void define_macro();
+// The operation word of a definition's line as the MACRO and REPT readers
+// see it (which finds their ENDM and ENDR): a line that starts with a
+// letter begins with a label up to its first ':' (the whole line when
+// there is none); the word follows after blanks and TABs and runs to the
+// next blank or TAB, in upper case.
+void operation_word(const char* text, char* word);
+// The operation word of line as the line loop holds it, ended by the end
+// marker.
+void line_operation_word(char* word);
 MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
 void start_macro_call(MacroRecord* m);

@@ -15,6 +15,8 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Steps col over the character that ended the field read last, but never
 // past the end of the line.
 void step_over_field_end()
@@ -68,10 +70,8 @@ const char* argument_text(int slot, int& length)
     return macro_args[slot];
 }
 
-// The operation word of a body line as the definition reader sees it: a
-// line that starts with a letter begins with a label up to its first ':'
-// (the whole line when there is none); the word follows after blanks and
-// TABs and runs to the next blank or TAB, in upper case.
+}  // namespace
+
 void operation_word(const char* text, char* word)
 {
     const char* p = text;
@@ -89,6 +89,8 @@ void operation_word(const char* text, char* word)
     word[n] = '\0';
     trim(word);
 }
+
+namespace {
 
 // Reads one body line of a definition into line, as the line loop reads
 // a line of the file, and gives it to the listing. False at the end of
@@ -116,7 +118,52 @@ int first_param_in_line(const MacroRecord* m)
     return i;
 }
 
+// Whether the name found at start in line, of length characters, is part
+// of a longer word that is a keyword (LO in LOCAL).
+bool inside_keyword(int start, int length)
+{
+    int first = start;
+    while (first > 0 && label_char_class[static_cast<unsigned char>(upper(line[first - 1]))])
+        --first;
+    int last = start + length;
+    while (label_char_class[static_cast<unsigned char>(upper(line[last]))])
+        ++last;
+    if (last - first == length)
+        return false;
+    char word[line_buffer_size];
+    for (int i = first; i < last; ++i)
+        word[i - first] = upper(line[i]);
+    word[last - first] = '\0';
+    return keyword_id(word) >= 0;
+}
+
+// With -X, for the body line of m in line: warning 62, reported at once
+// (the definition is read once, and the calls it spoils may stop the run
+// before the code pass), when a parameter name stands inside a keyword.
+void check_params_in_keywords(const MacroRecord* m)
+{
+    int length = static_cast<int>(std::strlen(line));
+    for (int i = 0; i < m->param_count; ++i) {
+        int name_length = static_cast<int>(std::strlen(m->params[i]));
+        for (int pos = 0, found; (found = kmp_find(line, length, pos, m->params[i], name_length)) >= 0;
+             pos = found + name_length) {
+            if (inside_keyword(found, name_length)) {
+                report_warning_now(ErrorCode::param_in_keyword);
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void line_operation_word(char* word)
+{
+    operation_word(line, word);
+    size_t n = std::strlen(word);
+    if (n > 0 && word[n - 1] == end_marker)
+        word[n - 1] = '\0';
+}
 
 MacroRecord* new_macro()
 {
@@ -213,9 +260,14 @@ void substitute_params(const MacroRecord* m, int first, int length)
 
 void define_macro()
 {
-    // MACRO inside an expansion would read its body from the file.
+    // MACRO inside an expansion or a REPT block would read its body from
+    // the file.
     if (macro_expanding) {
         line_err = ErrorCode::macro_in_macro;
+        return;
+    }
+    if (rept_depth > 0) {
+        line_err = ErrorCode::macro_in_rept;
         return;
     }
     list_show_as_comment(true);
@@ -281,6 +333,8 @@ void define_macro()
         }
         ++count;
         list_flush_line();
+        if (m != nullptr && opt_X)
+            check_params_in_keywords(m);
         if (count > max_macro_lines) {
             line_err = ErrorCode::macro_too_long;
             count = max_macro_lines;
@@ -299,6 +353,7 @@ void start_macro_call(MacroRecord* m)
 {
     cur_macro = m;
     macro_expanding = 1;
+    macro_rept_base = rept_depth;
     macro_line_index = 0;
     list_show_as_comment(true);
     macro_arg_count = 0;

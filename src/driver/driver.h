@@ -38,6 +38,7 @@ void start_pass();
 // Fills line with the next line of the pass; returns the length of its
 // text up to its first NUL.
 size_t read_source_line();
+void note_extra_warning(ErrorCode code);
 // Reads the next line of cur_file into line, at most max_line_length
 // characters without the line end, and counts it; returns the length of
 // its text up to its first NUL. At the end of the file line is left empty,
@@ -51,6 +52,9 @@ inline int read_file_line()
         line[0] = '\0';
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
+    } else if (length == max_line_length && opt_X && drop_rest_of_line(cur_file)) {
+        // With -X a long line is one line, cut to its first characters.
+        note_extra_warning(ErrorCode::line_too_long);
     }
     return length;
 }
@@ -135,6 +139,22 @@ const char* error_message(ErrorCode code);
 bool is_warning(ErrorCode code);
 void report_line_error();
 void check_listing_io();
+// Notes an extra warning for the line being read (with -X, in the code
+// pass only, the first one of the line); it is reported after the line's
+// own error or warning, with the line number it was noted at.
+void note_extra_warning(ErrorCode code);
+void report_extra_warning();
+// With -X: reports the warning code for the current line at once, in
+// whatever pass, for a fault that is found once.
+void report_warning_now(ErrorCode code);
+// With -X: notes error 59 when value fits a place of bits bits neither as
+// an unsigned nor as a two's complement number.
+void note_value_cut(int32_t value, int bits);
+inline void check_value_fits(int32_t value, int bits)
+{
+    if (opt_X)
+        note_value_cut(value, bits);
+}
 void check_object_io();
 // Prints the I/O error of the listing or the object file and aborts.
 [[noreturn]] void output_io_error(bool listing);

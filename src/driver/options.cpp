@@ -227,6 +227,7 @@ void read_command_line(int argc, char** argv)
             else if (std::strcmp(argument, "--messages=plain") == 0)
                 messages_gnu = 0;
             break;
+        case 'X': opt_X = 1; break;
         default: break;
         }
     }

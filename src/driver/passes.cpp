@@ -11,6 +11,7 @@
 #include "driver/driver.h"
 #include "platform/platform.h"
 #include "encode/encode.h"
+#include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
@@ -203,12 +204,15 @@ void start_pass()
     // puts it in place.
     listing_place.keep_on_abort = true;
 
+    ++pass_serial;
     total_lines = 0;
     end_reached = 0;
     equ_changed = 0;
     equ_pending = 0;
     start_pass_labels();
     start_pass_directives();
+    start_pass_conditional();
+    start_pass_rept();
     start_pass_macros();
     reset_expr_state();
     reset_encode_state();
@@ -229,13 +233,24 @@ void show_line_count()
 size_t read_source_line()
 {
     for (;;) {
-        if (macro_expanding && macro_feed_line()) {
+        // A REPT block or a macro expansion, whichever is innermost, gives
+        // the next line; once it is done, the one outside it does.
+        if (rept_depth > 0 && rept_feeds_next_line()) {
+            if (rept_feed_line() && (line[0] != '\0' || line_err != ErrorCode::none))
+                return std::strlen(line);
+            continue;
+        }
+        if (macro_expanding) {
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
-            if (line[0] != '\0' || line_err != ErrorCode::none)
-                return std::strlen(line);
-            continue;
+            if (macro_feed_line()) {
+                if (line[0] != '\0' || line_err != ErrorCode::none)
+                    return std::strlen(line);
+                continue;
+            }
+            if (rept_depth > 0)
+                continue;
         }
         int length = read_file_line();
         if (length < 0)
@@ -245,12 +260,58 @@ size_t read_source_line()
     }
 }
 
+namespace {
+
+// Defines the label field name of the line in the label pass, or finds
+// its record in a later pass, and makes it the line's label.
+void define_line_label(const char* name)
+{
+    label_on_line = 1;
+    label_def_lookup = 1;
+    int32_t value = 0;
+    LabelTable* table = nullptr;
+    ErrorCode found = find_label(name, value, table);
+    if (pass == Pass::labels) {
+        // A plain name of label characters: the search finds it or not.
+        if (found == ErrorCode::none) {
+            line_err = ErrorCode::duplicate_label;
+        } else {
+            define_label(name, loc);
+            cur_label->read_in_pass = pass_serial;
+        }
+    } else {
+        // A label that the label pass never defined (its lines were
+        // not read then) has no record: the line gets none, rather than
+        // the record of the last label looked up.
+        cur_label = found == ErrorCode::none ? found_label : nullptr;
+        if (cur_label != nullptr)
+            cur_label->read_in_pass = pass_serial;
+        if (opt_X && is_register_name(name))
+            note_extra_warning(ErrorCode::register_label);
+    }
+    label_def_lookup = 0;
+}
+
+}  // namespace
+
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
 void process_line()
 {
-    if (line[0] == ';')
+    // A line of a branch not taken is read up to its operation, which may
+    // end the branch, and defines nothing.
+    if (rept_collecting && collect_rept_line())
         return;
+    bool skipping = if_skip_from != 0;
+    if (skipping && skipping_macro_body) {
+        skip_macro_body_line();
+        return;
+    }
+    if (line[0] == ';') {
+        if (skipping)
+            list_show_as_skipped();
+        return;
+    }
 
     int start = 0;
     if (line[0] != ' ' && line[0] != '\t') {
@@ -267,29 +328,15 @@ void process_line()
         }
         name[n] = '\0';
         if (line[n] != ':' || n == 0 || n > max_label_length) {
-            line_err = ErrorCode::label_format;
+            if (skipping)
+                list_show_as_skipped();
+            else
+                line_err = ErrorCode::label_format;
             return;
         }
-        label_on_line = 1;
         start = n + 1;
-
-        label_def_lookup = 1;
-        int32_t value = 0;
-        LabelTable* table = nullptr;
-        ErrorCode found = find_label(name, value, table);
-        if (pass == Pass::labels) {
-            // A plain name of label characters: the search finds it or not.
-            if (found == ErrorCode::none)
-                line_err = ErrorCode::duplicate_label;
-            else
-                define_label(name, loc);
-        } else {
-            // A label that the label pass never defined (its lines were
-            // not read then) has no record: the line gets none, rather than
-            // the record of the last label looked up.
-            cur_label = found == ErrorCode::none ? found_label : nullptr;
-        }
-        label_def_lookup = 0;
+        if (!skipping)
+            define_line_label(name);
         if (line_err != ErrorCode::none)
             return;
     }
@@ -298,14 +345,19 @@ void process_line()
     const char* text = line + start;
     while (*text == ' ' || *text == '\t')
         ++text;
-    if (text[0] == end_marker || text[0] == ';' || text[0] == '\0')
+    if (text[0] == end_marker || text[0] == ';' || text[0] == '\0') {
+        if (skipping)
+            list_show_as_skipped();
         return;
+    }
 
     // The operation field, up to a separator, in upper case.
     char op[line_buffer_size];
     int id = -1;
     size_t n = read_operation(text, op, id);
     col = static_cast<int>(static_cast<size_t>(text - line) + n) + 1;
+    if (skipping && skip_statement(id))
+        return;
 
     // MACRO refuses a name that is a keyword, and the keywords are fixed
     // at start-up: an operation that is a keyword names no macro, so only
@@ -349,8 +401,11 @@ void assemble_lines()
         list_flush_line();
         list_show_as_comment(false);
         // Most lines have nothing to report.
-        if (line_err != ErrorCode::none)
+        if (line_err != ErrorCode::none || extra_warning != ErrorCode::none) {
             report_line_error();
+            if (extra_warning != ErrorCode::none)
+                report_extra_warning();
+        }
     } while (!end_reached);
 }
 

@@ -1,4 +1,5 @@
 // Error and warning reporting, and the checks after writes to the output files.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -58,13 +59,24 @@ constexpr ErrorInfo error_table[error_code_count] = {
     /* 42 */ {false, "ENDM without MACRO"},
     /* 43 */ {false, "Missing macro parameter"},
     /* 44 */ {false, "Cannot use macro in macro"},
-    /* 45 */ {false, ""},
-    /* 46 */ {false, ""},
-    /* 47 */ {false, ""},
-    /* 48 */ {false, ""},
-    /* 49 */ {false, ""},
+    /* 45 */ {false, "ELSE or ENDIF without IF"},
+    /* 46 */ {false, "ELSE used twice"},
+    /* 47 */ {false, "\"IF\" not closed"},
+    /* 48 */ {false, "IF nesting too deep"},
+    /* 49 */ {false, "Operand not defined yet"},
     /* 50 */ {false, "DS count over 100000H"},
     /* 51 */ {false, "Too many LOCAL blocks"},
+    /* 52 */ {false, "Bad REPT count"},
+    /* 53 */ {false, "ENDR without REPT"},
+    /* 54 */ {false, "REPT nesting too deep"},
+    /* 55 */ {false, "Too many lines in REPT"},
+    /* 56 */ {false, "\"REPT\" not closed"},
+    /* 57 */ {false, "Cannot define macro in REPT"},
+    /* 58 */ {true, "Warning: (n) without prebyte is (BP+n)"},
+    /* 59 */ {true, "Warning: Value cut to fit"},
+    /* 60 */ {true, "Warning: Label is a register name"},
+    /* 61 */ {true, "Warning: Line longer than 254 characters"},
+    /* 62 */ {true, "Warning: Macro parameter replaced in a keyword"},
 };
 
 }  // namespace
@@ -92,26 +104,21 @@ const char* define_of(const LabelRecord* record)
     return nullptr;
 }
 
-}  // namespace
-
-void report_line_error()
+// Writes the report line of code at line number of the current file to
+// the console (with --messages=gnu, to standard error in the form editors
+// read) and the listing. A -D argument is named in place of the file, with
+// line 0.
+void write_report(ErrorCode code, long number)
 {
-    if (line_err == ErrorCode::none)
-        return;
-    bool warning = is_warning(line_err);
-    if (!warning)
-        fatal_seen = 1;
-    if (warning && !opt_W)
-        return;
-
-    // A -D argument is named in place of the file, with line 0.
+    bool warning = is_warning(code);
     const char* name = define_being_read != nullptr ? define_being_read : cur_file != nullptr ? cur_file->name
                                                                                               : "";
-    long number = define_being_read != nullptr || cur_file == nullptr ? 0 : cur_file->line_count;
-    const char* message = error_message(line_err);
+    if (define_being_read != nullptr)
+        number = 0;
+    const char* message = error_message(code);
     char text[2 * line_buffer_size];
-    const char* define = line_err == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
-    if (line_err == ErrorCode::equ_undefinable)
+    const char* define = code == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
+    if (code == ErrorCode::equ_undefinable)
         std::snprintf(text, sizeof text, message, suspicious_equ != nullptr ? suspicious_equ->name : "");
     else if (define != nullptr)
         std::snprintf(text, sizeof text, "%s (also %s)", message, define);
@@ -119,7 +126,7 @@ void report_line_error()
         std::snprintf(text, sizeof text, "%s", message);
 
     // The report line is "file TAB number TAB message".
-    auto write_report = [&](FILE* out) { std::fprintf(out, "%s\t%ld\t%s\n", name, number, text); };
+    auto write_to = [&](FILE* out) { std::fprintf(out, "%s\t%ld\t%s\n", name, number, text); };
     if (messages_gnu) {
         // One line "file:line: kind: text": the kind stands in for the
         // text's own "Warning: ", and no line feed of the text ends it
@@ -134,12 +141,59 @@ void report_line_error()
     } else {
         // The blanks and the carriage return wipe out the running line count.
         std::fputs("                 \r", stdout);
-        write_report(stdout);
+        write_to(stdout);
     }
     if (opt_L) {
-        write_report(listing_file);
+        write_to(listing_file);
         check_listing_io();
     }
+}
+
+}  // namespace
+
+void report_line_error()
+{
+    if (line_err == ErrorCode::none)
+        return;
+    bool warning = is_warning(line_err);
+    if (!warning)
+        fatal_seen = 1;
+    if (warning && !opt_W)
+        return;
+    write_report(line_err, cur_file != nullptr ? cur_file->line_count : 0);
+}
+
+void note_extra_warning(ErrorCode code)
+{
+    if (!opt_X || pass != Pass::code || extra_warning != ErrorCode::none)
+        return;
+    extra_warning = code;
+    extra_warning_line = cur_file != nullptr ? cur_file->line_count : 0;
+}
+
+void note_value_cut(int32_t value, int bits)
+{
+    // The evaluator gives a negative result 100000h more, so that the top
+    // half of the 20-bit range stands for the negative numbers too.
+    int64_t v = value;
+    if (bits < 20 && v >= 0x80000 && v <= 0xFFFFF)
+        v -= 0x100000;
+    int64_t room = int64_t{1} << bits;
+    if (v >= room || v < -room / 2)
+        note_extra_warning(ErrorCode::value_cut);
+}
+
+void report_warning_now(ErrorCode code)
+{
+    if (opt_X)
+        write_report(code, cur_file != nullptr ? cur_file->line_count : 0);
+}
+
+void report_extra_warning()
+{
+    // -X alone shows them: they are asked for by name.
+    write_report(extra_warning, extra_warning_line);
+    extra_warning = ErrorCode::none;
 }
 
 void output_io_error(bool listing)

@@ -185,6 +185,26 @@ constexpr bool offsets_hold()
 }
 static_assert(offsets_hold());
 
+// With -X: the value or absolute address that the tail puts in a place
+// too small for it.
+[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& first, const OperandInfo& second)
+{
+    switch (tail) {
+    case Tail::second_byte: check_place(second, 8); break;
+    case Tail::first_byte:
+    case Tail::second_then_first: check_place(first, 8); break;
+    case Tail::first_then_second:
+        check_place(first, 8);
+        check_place(second, 8);
+        break;
+    case Tail::address_then_second:
+        check_place(first, place_bits(4));
+        check_place(second, 8);
+        break;
+    default: break;
+    }
+}
+
 void put_tail(StatementBytes& out, Tail tail, const OperandInfo& first, const OperandInfo& second)
 {
     switch (tail) {
@@ -233,6 +253,8 @@ ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
             put_byte(out, prebyte);
         put_byte(out, mnemonic->op[i]);
         put_tail(out, form.tail, first, second);
+        if (opt_X)
+            check_tail_places(form.tail, first, second);
         emit_statement(out);
         return ErrorCode::none;
     }

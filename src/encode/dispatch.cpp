@@ -28,6 +28,7 @@ struct DispatchRow {
 };
 
 void endm_outside_macro() { line_err = ErrorCode::endm_without_macro; }
+void endr_outside_rept() { line_err = ErrorCode::endr_without_rept; }
 
 using C = InstructionClass;
 
@@ -123,6 +124,13 @@ constexpr DispatchRow dispatch_table[] = {
     /* 86 SCOPE_OFF */ {kw_scope_off, C::no_operand,   no_base, no_single, do_scope_off},
     /* 87 MACRO     */ {kw_macro,     C::action_only,  no_base, no_single, define_macro},
     /* 88 ENDM      */ {kw_endm,      C::action_only,  no_base, no_single, endm_outside_macro},
+    /* 89 IF        */ {kw_if,        C::action_only,  no_base, no_single, do_if},
+    /* 90 ELSE      */ {kw_else,      C::no_operand,   no_base, no_single, do_else},
+    /* 91 ENDIF     */ {kw_endif,     C::no_operand,   no_base, no_single, do_endif},
+    /* 92 IFDEF     */ {kw_ifdef,     C::action_only,  no_base, no_single, do_ifdef},
+    /* 93 IFNDEF    */ {kw_ifndef,    C::action_only,  no_base, no_single, do_ifndef},
+    /* 94 REPT      */ {kw_rept,      C::action_only,  no_base, no_single, do_rept},
+    /* 95 ENDR      */ {kw_endr,      C::action_only,  no_base, no_single, endr_outside_rept},
     // clang-format on
 };
 static_assert(sizeof dispatch_table / sizeof dispatch_table[0] == keyword_count);

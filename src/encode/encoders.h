@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "driver/driver.h"
 #include "encode/encode.h"
 #include "expr/expr.h"
 #include "output/output.h"
@@ -110,6 +111,17 @@ inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, ui
         put_byte(out, b1);
     if (n > 3)
         put_byte(out, b2);
+}
+// The bits of the place that put_bytes gives a value for width code n: a
+// byte, a word, or a 20-bit address or register value.
+constexpr int place_bits(uint8_t n) { return n > 3 ? 20 : n > 1 ? 16
+                                                                : 8; }
+// Notes (with -X) a value or absolute address operand that its place of
+// bits bits cuts; other operands carry no value of their own here.
+inline void check_place(const OperandInfo& op, int bits)
+{
+    if (op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs))
+        note_value_cut(op.value, bits);
 }
 // Emits the gathered bytes in order.
 inline void emit_statement(const StatementBytes& s)

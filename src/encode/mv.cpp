@@ -181,6 +181,23 @@ void put_ext_with_n(StatementBytes& out, const OperandInfo& e, const OperandInfo
         emit_ext_operand_with(out, e.sub, a, n.b0, d);
 }
 
+// With -X: the value or absolute address that the tail puts in a place
+// too small for it.
+[[gnu::cold]] void check_tail_places(Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
+{
+    switch (tail) {
+    case Tail::value_by_register: check_place(src, place_bits(dst.sub)); break;
+    case Tail::dst_byte: check_place(dst, 8); break;
+    case Tail::src_byte: check_place(src, 8); break;
+    case Tail::dst_address:
+    case Tail::address_n: check_place(dst, place_bits(4)); break;
+    case Tail::src_address:
+    case Tail::n_address: check_place(src, place_bits(4)); break;
+    case Tail::n_value: check_place(src, place_bits(value_width[column])); break;
+    default: break;
+    }
+}
+
 void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
 {
     uint8_t a = 0, d = 0;
@@ -268,6 +285,8 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
         put_byte(out, prebyte);
     put_byte(out, opcode);
     put_tail(out, form->tail, column, dst, src);
+    if (opt_X)
+        check_tail_places(form->tail, column, dst, src);
     emit_statement(out);
     return ErrorCode::none;
 }

@@ -179,6 +179,21 @@ int64_t displacement(const OperandInfo& target)
     return t - (int64_t{loc} + 2);
 }
 
+// With -X: the value that the tail puts in a place too small for it; the
+// target of JP and CALL keeps the page of the instruction.
+[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& op)
+{
+    switch (tail) {
+    case Tail::address_byte: check_place(op, 8); break;
+    case Tail::word:
+        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != loc >> 16))
+            note_extra_warning(ErrorCode::value_cut);
+        break;
+    case Tail::address: check_place(op, place_bits(4)); break;
+    default: break;
+    }
+}
+
 // The branch bytes: in the code pass the forward opcode and d, or the
 // backward opcode (forward + 1) and -d; before it two zero bytes, so that
 // the branch takes its two bytes however far its target still is.
@@ -236,8 +251,11 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     opcode &= 0xFF;
 
     // A branch puts its opcode with its displacement.
-    if (form->tail != Tail::branch)
+    if (form->tail != Tail::branch) {
         put_byte(out, opcode);
+        if (opt_X)
+            check_tail_places(form->tail, op);
+    }
     switch (form->tail) {
     case Tail::branch:
         if (ErrorCode e = put_branch(out, static_cast<uint8_t>(opcode), op); e != ErrorCode::none)

@@ -100,6 +100,9 @@ int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte)
     uint8_t value = static_cast<uint8_t>(base.amount + adjust.amount);
     if (value != no_prebyte_needed && (auto_prebyte == 1 || base.forced || adjust.forced))
         byte = value;
+    // Without its prebyte, (n) is read as (BP+n).
+    if (opt_X && byte == 0 && (first == im_n || second == im_n))
+        note_extra_warning(ErrorCode::prebyte_missing);
     return 0;
 }
 

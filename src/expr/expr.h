@@ -65,7 +65,11 @@ struct OperandInfo {
     uint8_t kind;
     uint8_t sub;
     uint8_t b0, b1, b2;
+    int32_t value;  // of a value or an absolute address, whole, for the check of its place
 };
+
+// Whether name is the name of a register (A, BA, X, ...).
+bool is_register_name(const char* name);
 
 // Classifies the operand text of length characters, without blanks at
 // either end and ended by a NUL (as next_field_upper_trimmed gives it),

@@ -3,6 +3,7 @@
 // external-memory operand in brackets, with its mode and operand bytes.
 #include <cstring>
 
+#include "driver/driver.h"
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"
@@ -71,6 +72,7 @@ uint8_t pointer_code(const char* text, size_t length)
 
 void set_value_bytes(OperandInfo& info, int32_t value)
 {
+    info.value = value;
     info.b0 = low_byte(value);
     info.b1 = mid_byte(value);
     info.b2 = high_byte(value);
@@ -94,6 +96,7 @@ ErrorCode evaluate_low(char* text, size_t length, uint8_t& byte)
     int32_t value = 0;
     if (ErrorCode e = evaluate(text, length, value); e != ErrorCode::none)
         return e;
+    check_value_fits(value, 8);
     byte = low_byte(value);
     return ErrorCode::none;
 }
@@ -163,6 +166,8 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
 }
 
 }  // namespace
+
+bool is_register_name(const char* name) { return register_code(name, std::strlen(name)) != reg_none; }
 
 ErrorCode classify_operand(char* t, size_t length, OperandInfo& info)
 {

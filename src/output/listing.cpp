@@ -50,6 +50,19 @@ void pending_hex_byte(int b)
     list_pending_length += columns.byte_width;
 }
 
+// A line of a branch not taken: the mark where the address would stand,
+// and no bytes.
+[[gnu::cold]] void list_skipped_line()
+{
+    char* out = list_pending_text + list_pending_length;
+    out[0] = columns.skipped_mark;
+    std::memset(out + 1, ' ', columns.bytes_start - 1);
+    list_pending_length += columns.bytes_start;
+    list_line_pending = 0;
+    list_bytes_on_line = columns.bytes_per_line;
+    write_source_text(false, columns.bytes_per_line);
+}
+
 }  // namespace
 
 AddressText address_text(int32_t v)
@@ -80,6 +93,8 @@ void list_source_line(const char* text, size_t length)
 }
 
 void list_show_as_comment(bool comment) { list_comment_mode = comment ? 1 : 0; }
+
+void list_show_as_skipped() { list_comment_mode = list_skipped_mode; }
 
 void list_line_start()
 {
@@ -131,6 +146,10 @@ void list_flush_line()
 {
     if (!listing_active())
         return;
+    if (list_comment_mode == list_skipped_mode) {
+        list_skipped_line();
+        return;
+    }
     if (list_line_pending)
         list_line_start();
     if (list_bytes_on_line >= columns.bytes_per_line)

@@ -68,6 +68,8 @@ void list_source_line(const char* text, size_t length);
 // Whether the source text of the line being listed is shown behind the
 // comment mark (the lines of a macro definition and of an expansion).
 void list_show_as_comment(bool comment);
+// Lists the line being built as a line of a branch not taken.
+void list_show_as_skipped();
 void list_line_start();
 void list_flush_line();
 // Writes the address and bytes of a listing line not yet written out, so

@@ -225,6 +225,22 @@ int read_source_piece(SourceFile* file, char* buf)
     return n;
 }
 
+bool drop_rest_of_line(SourceFile* file)
+{
+    // The piece has taken its line feed (after a carriage return) when
+    // the line ended with it.
+    if (file->buffer_start > 0 && file->buffer[file->buffer_start - 1] == '\n')
+        return false;
+    bool dropped = false;
+    char rest[line_buffer_size];
+    for (int n; (n = read_source_piece(file, rest)) >= 0;) {
+        if (rest[n - 1] == '\n')
+            return dropped || n > 1;
+        dropped = true;
+    }
+    return dropped;
+}
+
 void strip_line_end(char* buf, int len)
 {
     if (len > 0 && buf[len - 1] == '\n')

@@ -15,7 +15,8 @@ const char* const keyword_names[keyword_count] = {
     "JRNC",   "RET",     "RETF",    "RETI",     "WAIT",    "NOP",      "TCP",       "HALT",  "OFF",  "IR",
     "RESET",  "SC",      "RC",      "END",      "ORG",     "EQU",      "LOCAL",     "ENDL",  "DB",   "DM",
     "PRE",    "DW",      "DP",      "DS",       "PRE_ON",  "PRE_OFF",  "INCLUDE",   "PRE_PUSH", "PRE_POP", "ADDB",
-    "ADDW",   "ADDP",    "SUBB",    "SUBW",     "SUBP",    "SCOPE_ON", "SCOPE_OFF", "MACRO", "ENDM",
+    "ADDW",   "ADDP",    "SUBB",    "SUBW",     "SUBP",    "SCOPE_ON", "SCOPE_OFF", "MACRO", "ENDM", "IF",
+    "ELSE",   "ENDIF",   "IFDEF",   "IFNDEF",   "REPT",    "ENDR",
     // clang-format on
 };
 

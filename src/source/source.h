@@ -53,6 +53,11 @@ int read_source_piece(SourceFile* file, char* buf);
 // bytes; those after the text's terminator are left undefined.
 int read_source_text(SourceFile* file, char* buf);
 
+// After a piece of max_line_length characters: reads and drops the rest
+// of its line, up to and including its line feed, and returns true when
+// that was more than the line feed (the line was longer than a piece).
+bool drop_rest_of_line(SourceFile* file);
+
 // Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
 
@@ -68,11 +73,12 @@ enum KeywordId : int {
     kw_jrnc, kw_ret, kw_retf, kw_reti, kw_wait, kw_nop, kw_tcp, kw_halt, kw_off, kw_ir,
     kw_reset, kw_sc, kw_rc, kw_end, kw_org, kw_equ, kw_local, kw_endl, kw_db, kw_dm,
     kw_pre, kw_dw, kw_dp, kw_ds, kw_pre_on, kw_pre_off, kw_include, kw_pre_push, kw_pre_pop, kw_addb,
-    kw_addw, kw_addp, kw_subb, kw_subw, kw_subp, kw_scope_on, kw_scope_off, kw_macro, kw_endm,
+    kw_addw, kw_addp, kw_subb, kw_subw, kw_subp, kw_scope_on, kw_scope_off, kw_macro, kw_endm, kw_if,
+    kw_else, kw_endif, kw_ifdef, kw_ifndef, kw_rept, kw_endr,
     // clang-format on
     keyword_count
 };
-static_assert(keyword_count == 89);
+static_assert(keyword_count == 96);
 
 // The keyword texts in id order.
 extern const char* const keyword_names[keyword_count];

@@ -124,6 +124,7 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     record->value = value;
     record->child = nullptr;
     record->next = nullptr;
+    record->read_in_pass = 0;
     record->name_length = static_cast<uint8_t>(length);
     std::memcpy(record->name, name, length + 1);
 

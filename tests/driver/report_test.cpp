@@ -259,3 +259,63 @@ TEST_F(Report, DuplicateOfADefineNamesItsArgument)
     found_label = nullptr;
     std::free(label);
 }
+
+// The extra warnings of -X: noted in the code pass only, the first of a
+// line kept, and a value counts as cut when it fits its place neither as
+// an unsigned number nor as a two's complement one (negative results come
+// from the evaluator 100000h higher).
+TEST_F(Report, ValueCutToItsPlace)
+{
+    opt_X = 1;
+    pass = Pass::code;
+    struct Case {
+        int32_t value;
+        int bits;
+        bool cut;
+    };
+    const Case cases[] = {
+        {255, 8, false},
+        {256, 8, true},
+        {0xFFF80, 8, false},
+        {0xFFF7F, 8, true},
+        {0xFFFF, 16, false},
+        {0x10000, 16, true},
+        {0xF8000, 16, false},
+        {0xFFFFF, 20, false},
+        {0x100000, 20, true},
+        {0xFFFFFF, 24, false},
+        {0x1000000, 24, true},
+        {-0x200000, 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.bits) + " bits");
+        extra_warning = ErrorCode::none;
+        note_value_cut(c.value, c.bits);
+        EXPECT_EQ(extra_warning, c.cut ? ErrorCode::value_cut : ErrorCode::none);
+    }
+}
+
+TEST_F(Report, ExtraWarningsOnlyWithXInTheCodePassFirstKept)
+{
+    pass = Pass::code;
+    note_extra_warning(ErrorCode::register_label);
+    EXPECT_EQ(extra_warning, ErrorCode::none);  // no -X
+
+    opt_X = 1;
+    pass = Pass::labels;
+    note_extra_warning(ErrorCode::register_label);
+    EXPECT_EQ(extra_warning, ErrorCode::none);  // not the code pass
+
+    pass = Pass::code;
+    note_extra_warning(ErrorCode::register_label);
+    note_extra_warning(ErrorCode::value_cut);
+    EXPECT_EQ(extra_warning, ErrorCode::register_label);
+    EXPECT_EQ(extra_warning_line, 12);
+
+    // Shown without -W, and the line's own error still counts as before.
+    ::testing::internal::CaptureStdout();
+    report_extra_warning();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), wipe + "prog.asm\t12\tWarning: Label is a register name\n");
+    EXPECT_EQ(extra_warning, ErrorCode::none);
+    EXPECT_EQ(fatal_seen, 0);
+}

@@ -38,6 +38,13 @@ static const Words directives = {
     "INCLUDE",
     "MACRO",
     "ENDM",
+    "IF",
+    "ELSE",
+    "ENDIF",
+    "IFDEF",
+    "IFNDEF",
+    "REPT",
+    "ENDR",
 };
 
 // The register names of the operands, internal RAM included.

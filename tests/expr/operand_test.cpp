@@ -134,7 +134,7 @@ TEST_F(Operand, KindsModesAndBytes)
 {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string("\"") + r.text + "\"");
-        OperandInfo info{0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        OperandInfo info{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0};
         EXPECT_EQ(static_cast<int>(classify(r.text, info)), static_cast<int>(r.error));
         const int got[] = {info.kind, info.sub, info.b0, info.b1, info.b2};
         const int want[] = {r.kind, r.sub, r.b0, r.b1, r.b2};

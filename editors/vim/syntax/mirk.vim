@@ -22,6 +22,7 @@ syn keyword mirkMnemonic RET RETF RETI WAIT NOP TCP HALT OFF IR RESET SC RC
 syn keyword mirkDirective END ORG EQU LOCAL ENDL DB DM DW DP DS PRE
 syn keyword mirkDirective PRE_ON PRE_OFF PRE_PUSH PRE_POP SCOPE_ON SCOPE_OFF
 syn keyword mirkDirective INCLUDE MACRO ENDM
+syn keyword mirkDirective IF ELSE ENDIF IFDEF IFNDEF REPT ENDR
 
 syn keyword mirkRegister A IL BA I X Y U S B F IMR BP PX PY
 
@@ -35,6 +36,8 @@ syn match mirkNumber "\$[0-9a-fA-F_]*"
 
 " INCLUDE arguments @0 to @9.
 syn match mirkArgument "@[0-9]"
+" The repetition number of a REPT block.
+syn match mirkArgument "@@"
 
 " A label starts in column 1 and ends with a colon.
 syn match mirkLabel "^[A-Za-z0-9_]\+:"

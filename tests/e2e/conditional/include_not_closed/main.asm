@@ -1,0 +1,6 @@
+	INCLUDE	part.asm
+	IF 1
+	NOP
+	ENDIF
+	ENDIF
+	END

@@ -1,0 +1,6 @@
+; the new keywords name no macro
+	MACRO	IF
+	ENDM
+	MACRO	REPT, N
+	ENDM
+	END

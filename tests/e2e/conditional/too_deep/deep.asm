@@ -1,0 +1,71 @@
+; 33 levels: the 33rd is one too many, and neither of its branches is taken
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	IF 1
+	HALT
+	ELSE
+	HALT
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	ENDIF
+	END

@@ -1,0 +1,11 @@
+	ORG	0
+	REPT	0
+	DB	0FFH
+	ENDR
+	REPT	1
+	DB	@@+10H
+	ENDR
+	REPT	3
+	DW	@@*100H
+	ENDR
+	END
