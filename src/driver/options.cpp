@@ -135,6 +135,7 @@ void print_usage_text()
     std::printf(" -I<folder>   : Look for INCLUDE files in folder too (also -I folder)\n");
     std::printf(" -D<name>[=expression] : Define name as with EQU (1 when no value)\n");
     std::printf(" -Q           : Quiet: only errors, warnings and the summary\n");
+    std::printf(" -X           : Extra warnings for mistakes that pass silently\n");
     std::printf(" --messages=gnu : Errors and warnings as file:line: error: text\n");
     std::printf("                  on the standard error\n");
     std::printf(" --help, -h, -? : This text (as the only or first argument)\n");
