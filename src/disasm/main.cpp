@@ -130,16 +130,11 @@ int main(int argc, char** argv)
     }
 
     Decoder decoder;
-    std::string source;
-    source.reserve(image.bytes.size() * 24 + 64);
-    decoder.disassemble(image.bytes.data(), image.bytes.size(), image.origin, options, source);
-
     FILE* out = stdout;
     if (output != nullptr && (out = std::fopen(output, "wb")) == nullptr)
         fail(std::string("cannot create ") + output);
-    if (std::fwrite(source.data(), 1, source.size(), out) != source.size() || std::fflush(out) != 0)
+    bool written = decoder.disassemble(image.bytes.data(), image.bytes.size(), image.origin, options, out);
+    if (!written || std::fflush(out) != 0 || (output != nullptr && std::fclose(out) != 0))
         fail(std::string("cannot write ") + (output != nullptr ? output : "the standard output"));
-    if (output != nullptr && std::fclose(out) != 0)
-        fail(std::string("cannot write ") + output);
     return 0;
 }

@@ -424,114 +424,292 @@ int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at
 
 // ---------------------------------------------------------------- text
 
-constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR"};
-static_assert(sizeof register_names / sizeof register_names[0] == reg_imr + 1);
+}  // namespace
+
+// The source text grows in a string through a write position. Room for a
+// whole line is made before the line is written (no line comes near
+// line_room), and the writes themselves do not check. With a file, the
+// text goes out to it whenever 64 KiB have gathered.
+struct Writer {
+    std::string& s;
+    size_t n;
+    FILE* file = nullptr;
+    bool failed = false;
+    static constexpr size_t chunk = 65536;
+    static constexpr size_t line_room = 1024;
+    void make_room()
+    {
+        if (n + line_room <= s.size() && (file == nullptr || n <= chunk))
+            return;
+        if (file != nullptr && n > 0) {
+            if (std::fwrite(s.data(), 1, n, file) != n)
+                failed = true;
+            n = 0;
+        }
+        if (s.size() < n + line_room)
+            s.resize(std::max(2 * s.size(), n + line_room + chunk));
+    }
+    char* room(size_t) { return s.data() + n; }
+    void put(const char* t, size_t k)
+    {
+        std::memcpy(s.data() + n, t, k);
+        n += k;
+    }
+    void put(const char* t) { put(t, std::strlen(t)); }
+    void put(const std::string& t) { put(t.data(), t.size()); }
+    void put(char c) { s[n++] = c; }
+    void finish()
+    {
+        if (file != nullptr) {
+            if (n > 0 && std::fwrite(s.data(), 1, n, file) != n)
+                failed = true;
+            n = 0;
+        }
+        s.resize(n);
+    }
+};
+
+namespace {
 
 // A hexadecimal number of the given digits with its H, and a 0 in front
 // where it would start with a letter.
-template <int digits>
-void put_number(std::string& out, uint32_t v)
+void put_number(Writer& w, uint32_t v, int digits)
 {
-    char text[digits + 2];
-    char* p = text;
-    put_hex_digits<digits>(p + 1, v);
-    if (p[1] > '9')
-        *p = '0';
-    else
-        ++p;
-    out.append(p, static_cast<size_t>(text + digits + 1 - p));
-    out += 'H';
+    char* p = w.room(10);
+    char text[8];
+    switch (digits) {
+    case 2: put_hex_digits<2>(text, v); break;
+    case 4: put_hex_digits<4>(text, v); break;
+    default: put_hex_digits<6>(text, v); break;
+    }
+    size_t k = 0;
+    if (text[0] > '9')
+        p[k++] = '0';
+    std::memcpy(p + k, text, static_cast<size_t>(digits));
+    k += static_cast<size_t>(digits);
+    p[k++] = 'H';
+    w.n += k;
 }
 
-void put_internal(std::string& out, uint8_t mode, uint8_t n)
+// Where a number of an operand comes from: which of its bytes (bit n: bn).
+enum : uint8_t { low = 1,
+                 middle = 2,
+                 high = 4,
+                 word = low | middle,
+                 all = low | middle | high };
+
+uint32_t bytes_value(const OperandInfo& op, uint8_t which)
+{
+    uint32_t v = 0;
+    if (which & low)
+        v |= op.b0;
+    if (which & middle)
+        v |= which == middle ? op.b1 : static_cast<uint32_t>(op.b1) << 8;
+    if (which & high)
+        v |= which == high ? op.b2 : static_cast<uint32_t>(op.b2) << 16;
+    return v;
+}
+
+// An operand's text goes to a sink: straight into the source, or into the
+// plan of a pattern, which keeps the text and where each number comes from.
+struct TextSink {
+    Writer& w;
+    void text(const char* t) { w.put(t); }
+    void number(const OperandInfo& op, uint8_t which, int digits) { put_number(w, bytes_value(op, which), digits); }
+};
+
+struct Piece {
+    enum Kind : uint8_t { literal,
+                          number } kind;
+    uint8_t operand;
+    uint8_t which;
+    uint8_t digits;
+    uint32_t offset;  // literal: into the text of the plans
+    uint32_t length;
+};
+
+struct PlanSink {
+    std::string& pool;
+    std::vector<Piece>& pieces;
+    size_t first;  // the first piece of this plan
+    uint8_t operand;
+    void text(const char* t)
+    {
+        size_t k = std::strlen(t);
+        if (pieces.size() > first && pieces.back().kind == Piece::literal && pieces.back().offset + pieces.back().length == pool.size()) {
+            pieces.back().length += static_cast<uint32_t>(k);
+        } else {
+            pieces.push_back({Piece::literal, 0, 0, 0, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k)});
+        }
+        pool += t;
+    }
+    void number(const OperandInfo&, uint8_t which, int digits) { pieces.push_back({Piece::number, operand, which, static_cast<uint8_t>(digits), 0, 0}); }
+};
+
+constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR"};
+static_assert(sizeof register_names / sizeof register_names[0] == reg_imr + 1);
+
+// (n) in an internal-RAM mode; which names the byte of op that holds n.
+template <class Sink>
+void put_internal(Sink& out, uint8_t mode, const OperandInfo& op, uint8_t which)
 {
     switch (mode) {
-    case im_bp_n: out += "(BP+"; break;
-    case im_px_n: out += "(PX+"; break;
-    case im_py_n: out += "(PY+"; break;
-    case im_bp_px: out += "(BP+PX)"; return;
-    case im_bp_py: out += "(BP+PY)"; return;
-    default: out += '('; break;
+    case im_bp_n: out.text("(BP+"); break;
+    case im_px_n: out.text("(PX+"); break;
+    case im_py_n: out.text("(PY+"); break;
+    case im_bp_px: out.text("(BP+PX)"); return;
+    case im_bp_py: out.text("(BP+PY)"); return;
+    default: out.text("("); break;
     }
-    put_number<2>(out, n);
-    out += ')';
+    out.number(op, which, 2);
+    out.text(")");
 }
 
-// The text of an operand; with_n writes every internal-RAM operand as (n),
-// for a line after an explicit prebyte with automatic prebytes off.
-void put_operand(std::string& out, const OperandInfo& op, uint8_t value_bytes, bool as_n)
+// The text of an operand. value_bytes is the number of bytes of a value
+// that the instruction holds; as_n writes every internal-RAM operand as
+// (n), for a line after an explicit prebyte with automatic prebytes off.
+template <class Sink>
+void put_operand(Sink& out, const OperandInfo& op, uint8_t value_bytes, bool as_n)
 {
     switch (op.kind) {
-    case kind_value: {
-        uint32_t v = op.b0 | op.b1 << 8 | op.b2 << 16;
+    case kind_value:
         if (value_bytes >= 3)
-            put_number<6>(out, v);
+            out.number(op, all, 6);
         else if (value_bytes == 2)
-            put_number<4>(out, v);
+            out.number(op, word, 4);
         else
-            put_number<2>(out, v);
+            out.number(op, low, 2);
         return;
-    }
-    case kind_register: out += register_names[op.sub]; return;
-    case kind_internal: put_internal(out, as_n ? static_cast<uint8_t>(im_n) : op.sub, op.b0); return;
+    case kind_register: out.text(register_names[op.sub]); return;
+    case kind_internal: put_internal(out, as_n ? static_cast<uint8_t>(im_n) : op.sub, op, low); return;
     default: break;
     }
-    out += '[';
+    out.text("[");
     switch (op.sub) {
-    case em_abs: put_number<6>(out, op.b0 | op.b1 << 8 | op.b2 << 16); break;
-    case em_p: out += register_names[op.b0]; break;
+    case em_abs: out.number(op, all, 6); break;
+    case em_p: out.text(register_names[op.b0]); break;
     case em_p_plus_d:
     case em_p_minus_d:
-        out += register_names[op.b0];
-        out += op.sub == em_p_plus_d ? '+' : '-';
-        put_number<2>(out, op.b1);
+        out.text(register_names[op.b0]);
+        out.text(op.sub == em_p_plus_d ? "+" : "-");
+        out.number(op, middle, 2);
         break;
     case em_p_inc:
-        out += register_names[op.b0];
-        out += "++";
+        out.text(register_names[op.b0]);
+        out.text("++");
         break;
     case em_p_dec:
-        out += "--";
-        out += register_names[op.b0];
+        out.text("--");
+        out.text(register_names[op.b0]);
         break;
     default:
-        put_internal(out, as_n ? static_cast<uint8_t>(im_n) : op.b0, op.b1);
+        put_internal(out, as_n ? static_cast<uint8_t>(im_n) : op.b0, op, middle);
         if (op.sub != em_cell) {
-            out += op.sub == em_cell_plus_d ? '+' : '-';
-            put_number<2>(out, op.b2);
+            out.text(op.sub == em_cell_plus_d ? "+" : "-");
+            out.number(op, high, 2);
         }
         break;
     }
-    out += ']';
+    out.text("]");
 }
 
-void put_label_name(std::string& out, int32_t address)
+uint8_t value_bytes_of(const Pattern& p, int k)
 {
-    char text[8] = {'L', '_'};
-    put_hex_digits<6>(text + 2, static_cast<uint32_t>(address));
-    out.append(text, 8);
+    uint8_t n = 0;
+    for (int b = 0; b < p.length; ++b)
+        n += p.slot[b] != fixed && p.slot[b] / 3 == k ? 1 : 0;
+    return n;
 }
 
-void put_listing(std::string& out, int32_t at, const uint8_t* bytes, size_t count)
+bool has_address_operand(const Pattern& p)
 {
-    out += "\t; ";
-    char text[8];
-    put_hex_digits<6>(text, static_cast<uint32_t>(at));
-    out.append(text, 6);
-    out += ':';
+    for (int k = 0; k < p.operands; ++k)
+        if (p.op[k].kind == kind_external && p.op[k].sub == em_abs)
+            return true;
+    return false;
+}
+
+void put_label_name(Writer& w, int32_t address)
+{
+    char* p = w.room(8);
+    p[0] = 'L';
+    p[1] = '_';
+    put_hex_digits<6>(p + 2, static_cast<uint32_t>(address));
+    w.n += 8;
+}
+
+void put_listing(Writer& w, int32_t at, const uint8_t* bytes, size_t count)
+{
+    char* p = w.room(12 + 3 * count);
+    std::memcpy(p, "\t; ", 3);
+    put_hex_digits<6>(p + 3, static_cast<uint32_t>(at));
+    p[9] = ':';
+    size_t k = 10;
     for (size_t i = 0; i < count; ++i) {
-        out += ' ';
-        put_hex_digits<2>(text, bytes[i]);
-        out.append(text, 2);
+        p[k++] = ' ';
+        put_hex_digits<2>(p + k, bytes[i]);
+        k += 2;
+    }
+    w.n += k;
+}
+
+}  // namespace
+
+// The text of each pattern: the mnemonic and its operands as pieces of
+// fixed text and numbers, the first operand of a jump left out (its
+// target may have a name); and the same with internal RAM as (n).
+struct Decoder::Plans {
+    std::string pool;
+    std::vector<Piece> pieces;
+    struct Range {
+        uint32_t first, count;
+    };
+    std::vector<Range> of[2];  // [as_n] by pattern
+};
+
+namespace {
+
+void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
+{
+    for (int as_n = 0; as_n < 2; ++as_n) {
+        for (const Pattern& p : patterns) {
+            auto first = static_cast<uint32_t>(plans.pieces.size());
+            PlanSink sink{plans.pool, plans.pieces, first, 0};
+            sink.text("\t");
+            sink.text(keyword_names[p.keyword]);
+            for (int k = 0; k < p.operands; ++k) {
+                sink.operand = static_cast<uint8_t>(k);
+                sink.text(k == 0 ? "\t" : ",");
+                if (k == 0 && p.target != Target::none)
+                    continue;
+                put_operand(sink, p.op[k], value_bytes_of(p, k), as_n != 0);
+            }
+            plans.of[as_n].push_back({first, static_cast<uint32_t>(plans.pieces.size()) - first});
+        }
+    }
+}
+
+// Writes the text of pattern p with the operands op, up to the first
+// operand of a jump when it has a target.
+void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const OperandInfo* op)
+{
+    const Decoder::Plans::Range& r = plans.of[as_n ? 1 : 0][pattern];
+    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
+        const Piece& piece = plans.pieces[i];
+        if (piece.kind == Piece::literal)
+            w.put(plans.pool.data() + piece.offset, piece.length);
+        else
+            put_number(w, bytes_value(op[piece.operand], piece.which), piece.digits);
     }
 }
 
 }  // namespace
 
-Decoder::Decoder() : tables_(std::make_unique<Tables>())
+Decoder::Decoder() : tables_(std::make_unique<Tables>()), plans_(std::make_unique<Plans>())
 {
     build_patterns(*tables_);
     build_index(*tables_);
+    build_plans(tables_->patterns, *plans_);
 }
 
 Decoder::~Decoder() = default;
@@ -561,86 +739,238 @@ Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
     return d;
 }
 
+namespace {
+
+enum Line : uint8_t { inside = 0,
+                      data_byte = 1,
+                      code_start = 2 };
+
+bool printable(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\'' && b != ',' && b != ';'; }
+
+// A DB line of the n bytes at p: runs of three or more printable
+// characters as strings, the other bytes as numbers.
+void put_data(Writer& w, const uint8_t* p, size_t n)
+{
+    w.put("\tDB\t", 4);
+    for (size_t k = 0; k < n;) {
+        if (k > 0)
+            w.put(',');
+        size_t run = 0;
+        while (k + run < n && printable(p[k + run]))
+            ++run;
+        if (run >= 3) {
+            w.put('\'');
+            w.put(reinterpret_cast<const char*>(p + k), run);
+            w.put('\'');
+            k += run;
+        } else {
+            put_number(w, p[k], 2);
+            ++k;
+        }
+    }
+}
+
+}  // namespace
+
 void Decoder::disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, std::string& out) const
 {
+    Writer w{out, out.size()};
+    write_source(image, size, origin, options, w);
+}
+
+bool Decoder::disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, FILE* file) const
+{
+    std::string buffer;
+    Writer w{buffer, 0, file};
+    write_source(image, size, origin, options, w);
+    return !w.failed;
+}
+
+void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, Writer& w) const
+{
     const Tables& t = *tables_;
-    // First the line starts and the targets, then the lines.
-    std::vector<uint8_t> start(size, 0), labelled(size, 0);
-    for (size_t i = 0; i < size;) {
+    auto index_of = [&](int64_t address) { return address - origin; };
+    auto inside_image = [&](int64_t address) { return index_of(address) >= 0 && index_of(address) < static_cast<int64_t>(size); };
+
+    // Bytes marked as data by hand are never decoded.
+    std::vector<uint8_t> forced(options.data.empty() ? 0 : size, 0);
+    for (const AddressRange& r : options.data)
+        for (int64_t a = std::max<int64_t>(r.first, origin); a <= r.last && inside_image(a); ++a)
+            forced[static_cast<size_t>(index_of(a))] = 1;
+    auto decode_at = [&](size_t i) {
         Decoded d = decode(image + i, size - i, origin + static_cast<int32_t>(i));
-        start[i] = 1;
-        if (d.target >= origin && d.target - origin < static_cast<int64_t>(size))
-            labelled[static_cast<size_t>(d.target - origin)] = 1;
-        i += d.length;
-    }
-    auto has_label = [&](int32_t address) {
-        int64_t i = int64_t{address} - origin;
-        return i >= 0 && i < static_cast<int64_t>(size) && labelled[static_cast<size_t>(i)] && start[static_cast<size_t>(i)];
+        if (!options.data.empty())
+            for (size_t k = 0; k < d.length; ++k)
+                if (forced[i + k])
+                    return Decoded{Decoded::data, 1, 0, -1, false, false};
+        return d;
     };
 
-    out += "\tORG\t";
-    put_number<6>(out, static_cast<uint32_t>(origin));
-    out += "\n\tPRE_ON\n";
+    // What each byte is: a line of code starts there, it is a data byte,
+    // or it is inside an instruction; and the pattern of each line of
+    // code. Targets in the image get labels.
+    std::vector<uint8_t> line(size, data_byte), labelled(size, 0);
+    std::vector<uint16_t> pattern(size, 0);
+    auto take = [&](size_t i, const Decoded& d) {
+        line[i] = d.kind == Decoded::explicit_prebyte ? code_start + 1 : code_start;
+        pattern[i] = d.pattern;
+        for (size_t k = 1; k < d.length; ++k)
+            line[i + k] = inside;
+        if (d.target >= 0 && inside_image(d.target))
+            labelled[static_cast<size_t>(index_of(d.target))] = 1;
+    };
+    if (options.entries.empty()) {
+        for (size_t i = 0; i < size;) {
+            Decoded d = decode_at(i);
+            if (d.kind != Decoded::data)
+                take(i, d);
+            i += d.length;
+        }
+    } else {
+        // Follow the flow from each entry; a path ends at a return, an
+        // unconditional jump, data, or code already decoded.
+        std::vector<uint8_t> covered(size, 0);
+        std::vector<size_t> work;
+        for (int32_t e : options.entries)
+            if (inside_image(e))
+                work.push_back(static_cast<size_t>(index_of(e)));
+        while (!work.empty()) {
+            size_t i = work.back();
+            work.pop_back();
+            while (i < size && !covered[i]) {
+                Decoded d = decode_at(i);
+                bool clear = d.kind != Decoded::data;
+                for (size_t k = 0; clear && k < d.length; ++k)
+                    clear = !covered[i + k];
+                if (!clear)
+                    break;
+                take(i, d);
+                for (size_t k = 0; k < d.length; ++k)
+                    covered[i + k] = 1;
+                if (d.target >= 0 && inside_image(d.target))
+                    work.push_back(static_cast<size_t>(index_of(d.target)));
+                if (!d.continues)
+                    break;
+                i += d.length;
+            }
+        }
+        // A target that lies inside an instruction or in data keeps no label.
+    }
+
+    // Names: at a line start a label of the name, elsewhere an EQU.
+    std::vector<const KnownName*> name_at(options.names.empty() ? 0 : size, nullptr);
+    std::vector<const KnownName*> equates;
+    for (const KnownName& n : options.names) {
+        if (inside_image(n.address) && line[static_cast<size_t>(index_of(n.address))] != inside)
+            name_at[static_cast<size_t>(index_of(n.address))] = &n;
+        else
+            equates.push_back(&n);
+    }
+    auto named = [&](size_t i) { return !name_at.empty() && name_at[i] != nullptr; };
+    auto has_label = [&](size_t i) { return named(i) || (labelled[i] && line[i] != inside); };
+    // The name of an address, written; false when it has none.
+    auto put_name = [&](Writer& w, int64_t address) {
+        if (inside_image(address)) {
+            auto i = static_cast<size_t>(index_of(address));
+            if (named(i)) {
+                w.put(name_at[i]->name);
+                return true;
+            }
+            if (labelled[i] && line[i] != inside) {
+                put_label_name(w, static_cast<int32_t>(address));
+                return true;
+            }
+        }
+        for (const KnownName* n : equates)
+            if (n->address == address) {
+                w.put(n->name);
+                return true;
+            }
+        return false;
+    };
+
+    for (const KnownName* n : equates) {
+        w.make_room();
+        w.put(n->name);
+        w.put(":\tEQU\t");
+        put_number(w, static_cast<uint32_t>(n->address), 6);
+        w.put('\n');
+    }
+    w.make_room();
+    w.put("\tORG\t");
+    put_number(w, static_cast<uint32_t>(origin), 6);
+    w.put("\n\tPRE_ON\n");
     size_t i = 0;
     while (i < size) {
         int32_t at = origin + static_cast<int32_t>(i);
-        if (has_label(at)) {
-            put_label_name(out, at);
-            out += ":\n";
+        w.make_room();
+        if (has_label(i)) {
+            put_name(w, at);
+            w.put(":\n", 2);
         }
-        Decoded d = decode(image + i, size - i, at);
-        if (d.kind == Decoded::data) {
+        if (line[i] == data_byte) {
             // Up to 8 bytes on a line, ended early by a label or code.
             size_t n = 1;
-            while (n < 8 && i + n < size && !has_label(at + static_cast<int32_t>(n)) &&
-                   decode(image + i + n, size - i - n, at + static_cast<int32_t>(n)).kind == Decoded::data)
+            while (n < 8 && i + n < size && line[i + n] == data_byte && !has_label(i + n))
                 ++n;
-            out += "\tDB\t";
-            for (size_t k = 0; k < n; ++k) {
-                if (k > 0)
-                    out += ',';
-                put_number<2>(out, image[i + k]);
-            }
+            put_data(w, image + i, n);
             if (options.listing)
-                put_listing(out, at, image + i, n);
-            out += '\n';
+                put_listing(w, at, image + i, n);
+            w.put('\n');
             i += n;
             continue;
         }
-        const Pattern& p = t.patterns[d.pattern];
+        const Pattern& p = t.patterns[pattern[i]];
         const uint8_t* code = image + i;
-        bool explicit_pre = d.kind == Decoded::explicit_prebyte;
+        bool explicit_pre = line[i] != code_start;
         if (explicit_pre) {
-            out += "\tPRE_OFF\n\tPRE\t";
-            put_number<2>(out, image[i]);
-            out += '\n';
+            w.put("\tPRE_OFF\n\tPRE\t");
+            put_number(w, image[i], 2);
+            w.put('\n');
             ++code;
         }
         OperandInfo op[2];
         operands_of(p, code, op);
-        out += '\t';
-        out += keyword_names[p.keyword];
-        for (int k = 0; k < p.operands; ++k) {
-            out += k == 0 ? '\t' : ',';
-            if (k == 0 && d.target >= 0 && has_label(d.target)) {
-                put_label_name(out, d.target);
-                continue;
+        size_t length = p.length + (explicit_pre ? 1u : 0u);
+        if (!options.names.empty() && has_address_operand(p)) {
+            // A name may stand for an address in brackets.
+            TextSink sink{w};
+            w.put('\t');
+            w.put(keyword_names[p.keyword]);
+            for (int k = 0; k < p.operands; ++k) {
+                w.put(k == 0 ? '\t' : ',');
+                bool address = op[k].kind == kind_external && op[k].sub == em_abs;
+                if (address) {
+                    size_t mark = w.n;
+                    w.put('[');
+                    if (put_name(w, bytes_value(op[k], all))) {
+                        w.put(']');
+                        continue;
+                    }
+                    w.n = mark;
+                }
+                put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
             }
-            if (k == 0 && (p.target == Target::forward || p.target == Target::backward)) {
-                put_number<6>(out, static_cast<uint32_t>(d.target));
-                continue;
+        } else {
+            put_plan(w, *plans_, pattern[i], explicit_pre, op);
+        }
+        if (p.target != Target::none) {
+            Decoded d = decode(code, size - i - (explicit_pre ? 1u : 0u), at + (explicit_pre ? 1 : 0));
+            if (!put_name(w, d.target)) {
+                if (p.target == Target::forward || p.target == Target::backward)
+                    put_number(w, static_cast<uint32_t>(d.target), 6);
+                else
+                    put_number(w, bytes_value(op[0], value_bytes_of(p, 0) >= 3 ? all : word), value_bytes_of(p, 0) >= 3 ? 6 : 4);
             }
-            uint8_t value_bytes = 0;
-            for (int b = 0; b < p.length; ++b)
-                value_bytes += p.slot[b] / 3 == k && p.slot[b] != fixed ? 1 : 0;
-            put_operand(out, op[k], value_bytes, explicit_pre);
         }
         if (options.listing)
-            put_listing(out, at, image + i, d.length);
-        out += '\n';
+            put_listing(w, at, image + i, length);
+        w.put('\n');
         if (explicit_pre)
-            out += "\tPRE_ON\n";
-        i += d.length;
+            w.put("\tPRE_ON\n");
+        i += length;
     }
-    out += "\tEND\n";
+    w.make_room();
+    w.put("\tEND\n");
+    w.finish();
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,12 +58,17 @@ public:
     // Appends to out the source of the image of size bytes at origin:
     // ORG, PRE_ON, one line per instruction or data group, END.
     void disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, std::string& out) const;
+    // The same, written to file as it goes; false when a write failed.
+    bool disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, FILE* file) const;
 
     // The number of patterns (for the tests).
     size_t pattern_count() const;
 
     struct Tables;
+    struct Plans;
 
 private:
+    void write_source(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, struct Writer& w) const;
     std::unique_ptr<Tables> tables_;
+    std::unique_ptr<Plans> plans_;
 };

@@ -2,6 +2,7 @@
 // assemble with `mirk FILE -O` in this process, compare) over every
 // pattern, the example programs, the objects of the end-to-end cases and
 // random images.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <random>

@@ -3,7 +3,6 @@
 // and the object compared with the image.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
