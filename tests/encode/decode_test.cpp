@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 
@@ -22,9 +23,8 @@ const Decoder& decoder()
     return d;
 }
 
-std::string disassemble(const std::vector<uint8_t>& bytes, int32_t origin, bool listing = false)
+std::string disassemble(const std::vector<uint8_t>& bytes, int32_t origin, bool listing = false, DisassemblyOptions options = {})
 {
-    DisassemblyOptions options;
     options.listing = listing;
     std::string out;
     decoder().disassemble(bytes.data(), bytes.size(), origin, options, out);
@@ -42,9 +42,10 @@ std::string body(const std::string& source)
 
 // Disassembles, assembles and compares; returns the source for messages.
 // The console output of the assembler is left out while quiet lives.
-::testing::AssertionResult round_trip(const TempFolder& folder, const std::vector<uint8_t>& bytes, int32_t origin)
+::testing::AssertionResult round_trip(const TempFolder& folder, const std::vector<uint8_t>& bytes, int32_t origin,
+                                      const DisassemblyOptions& options = {})
 {
-    std::string source = disassemble(bytes, origin);
+    std::string source = disassemble(bytes, origin, false, options);
     std::vector<uint8_t> object = assemble(folder, source);
     std::vector<uint8_t> expected = object_of(bytes, origin);
     if (object == expected)
@@ -189,6 +190,52 @@ TEST_P(RandomImages, RoundTrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Decode, RandomImages, ::testing::Range(0, 4));
+
+// Names, entries and data ranges change the text, never the bytes.
+TEST(Decode, OptionsKeepTheRoundTrip)
+{
+    TempFolder folder;
+    QuietConsole quiet;
+    std::mt19937 random(7);
+    for (int n = 0; n < 3000; ++n) {
+        size_t size = 1 + random() % 64;
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(random());
+        auto origin = static_cast<int32_t>(0xB8000 + random() % 16);
+        DisassemblyOptions options;
+        auto address = [&] { return origin - 4 + static_cast<int32_t>(random() % (size + 8)); };
+        for (int k = 0; k < 3; ++k) {
+            int32_t a = address();
+            options.names.push_back({"N" + std::to_string(n) + "_" + std::to_string(k), a});
+        }
+        std::sort(options.names.begin(), options.names.end(), [](const KnownName& x, const KnownName& y) { return x.address < y.address; });
+        options.names.erase(std::unique(options.names.begin(), options.names.end(),
+                                        [](const KnownName& x, const KnownName& y) { return x.address == y.address; }),
+                            options.names.end());
+        if (n % 2 == 0)
+            options.entries = {origin, address()};
+        if (n % 3 == 0) {
+            int32_t a = address();
+            options.data.push_back({a, a + static_cast<int32_t>(random() % 6)});
+        }
+        ASSERT_TRUE(round_trip(folder, bytes, origin, options)) << "image " << n;
+    }
+}
+
+TEST(Decode, EntriesFollowTheFlow)
+{
+    DisassemblyOptions options;
+    options.entries = {0x1000};
+    // JR over two bytes of data to RET; the bytes after RET are not reached.
+    std::string source = disassemble({0x12, 0x02, 'A', 'B', 0x06, 0x08, 0x12, 'x', 'y', 'z'}, 0x1000, false, options);
+    EXPECT_EQ(body(source), "\tJR\tL_001004\n\tDB\t41H,42H\nL_001004:\n\tRET\n\tDB\t08H,12H,'xyz'\n");
+    options.entries.clear();
+    options.data = {{0x1000, 0x1001}};
+    options.names = {{"START", 0x1002}, {"FAR", 0x2000}};
+    source = disassemble({0x08, 0x12, 0x02, 0x00, 0x20}, 0x1000, false, options);
+    EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
+}
 
 // The objects that the end-to-end cases expect mirk to write, in every
 // layout, read back, disassembled and assembled again.
