@@ -10,6 +10,7 @@
 #include "encode/decode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "encode/encoders.h"
@@ -90,6 +91,11 @@ struct Pattern {
     bool ends_path;
     bool continues;
     OperandInfo op[2];
+    // The fixed bytes as one word, least significant first, with the mask
+    // of their bits: the bytes match when the first eight of them, masked,
+    // give the value.
+    uint64_t fixed_value;
+    uint64_t fixed_mask;
 };
 
 struct Decoder::Tables {
@@ -309,6 +315,14 @@ void build_patterns(Tables& t)
 
 void build_index(Tables& t)
 {
+    for (Pattern& p : t.patterns) {
+        p.fixed_value = p.fixed_mask = 0;
+        for (int i = 0; i < p.length; ++i)
+            if (p.slot[i] == fixed) {
+                p.fixed_value |= uint64_t{p.bytes[i]} << (8 * i);
+                p.fixed_mask |= uint64_t{0xFF} << (8 * i);
+            }
+    }
     std::vector<std::pair<uint32_t, uint16_t>> two, one;
     for (size_t i = 0; i < t.patterns.size(); ++i) {
         const Pattern& p = t.patterns[i];
@@ -346,6 +360,12 @@ bool matches(const Pattern& p, const uint8_t* bytes, size_t avail)
 {
     if (p.length > avail)
         return false;
+    if (avail >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            return (word & p.fixed_mask) == p.fixed_value;
+    }
     for (int i = 0; i < p.length; ++i)
         if (p.slot[i] == fixed && p.bytes[i] != bytes[i])
             return false;
@@ -473,7 +493,7 @@ namespace {
 
 // A hexadecimal number of the given digits with its H, and a 0 in front
 // where it would start with a letter.
-void put_number(Writer& w, uint32_t v, int digits)
+inline void put_number(Writer& w, uint32_t v, int digits)
 {
     char* p = w.room(10);
     char text[8];
@@ -687,6 +707,7 @@ void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
             plans.of[as_n].push_back({first, static_cast<uint32_t>(plans.pieces.size()) - first});
         }
     }
+    plans.pool.append(16, '\0');
 }
 
 // Writes the text of pattern p with the operands op, up to the first
@@ -696,8 +717,15 @@ void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n,
     const Decoder::Plans::Range& r = plans.of[as_n ? 1 : 0][pattern];
     for (uint32_t i = r.first; i < r.first + r.count; ++i) {
         const Piece& piece = plans.pieces[i];
-        if (piece.kind == Piece::literal)
-            w.put(plans.pool.data() + piece.offset, piece.length);
+        if (piece.kind == Piece::literal) {
+            // The pool ends in spare bytes, so a short piece is copied whole.
+            if (piece.length <= 16) {
+                std::memcpy(w.room(16), plans.pool.data() + piece.offset, 16);
+                w.n += piece.length;
+            } else {
+                w.put(plans.pool.data() + piece.offset, piece.length);
+            }
+        }
         else
             put_number(w, bytes_value(op[piece.operand], piece.which), piece.digits);
     }
@@ -715,6 +743,16 @@ Decoder::Decoder() : tables_(std::make_unique<Tables>()), plans_(std::make_uniqu
 Decoder::~Decoder() = default;
 
 size_t Decoder::pattern_count() const { return tables_->patterns.size(); }
+
+std::vector<uint8_t> Decoder::pattern_bytes(size_t i, uint8_t fill) const
+{
+    const Pattern& p = tables_->patterns[i];
+    std::vector<uint8_t> bytes(p.bytes, p.bytes + p.length);
+    for (size_t k = 0; k < bytes.size(); ++k)
+        if (p.slot[k] != fixed)
+            bytes[k] = fill;
+    return bytes;
+}
 
 Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
 {
@@ -955,10 +993,17 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
             put_plan(w, *plans_, pattern[i], explicit_pre, op);
         }
         if (p.target != Target::none) {
-            Decoded d = decode(code, size - i - (explicit_pre ? 1u : 0u), at + (explicit_pre ? 1 : 0));
-            if (!put_name(w, d.target)) {
+            // The first pass has found that the assembler writes these bytes.
+            int32_t target = 0;
+            if (p.target == Target::forward || p.target == Target::backward)
+                target = at + 2 + (p.target == Target::forward ? code[1] : -code[1]);
+            else if (p.target == Target::absolute)
+                target = static_cast<int32_t>(bytes_value(op[0], all));
+            else
+                target = static_cast<int32_t>((static_cast<uint32_t>(at) & ~0xFFFFu) | bytes_value(op[0], word));
+            if (!put_name(w, target)) {
                 if (p.target == Target::forward || p.target == Target::backward)
-                    put_number(w, static_cast<uint32_t>(d.target), 6);
+                    put_number(w, static_cast<uint32_t>(target), 6);
                 else
                     put_number(w, bytes_value(op[0], value_bytes_of(p, 0) >= 3 ? all : word), value_bytes_of(p, 0) >= 3 ? 6 : 4);
             }

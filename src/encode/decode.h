@@ -61,8 +61,10 @@ public:
     // The same, written to file as it goes; false when a write failed.
     bool disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, FILE* file) const;
 
-    // The number of patterns (for the tests).
+    // The number of patterns, and the bytes of pattern i with every
+    // operand byte set to fill (for the tests).
     size_t pattern_count() const;
+    std::vector<uint8_t> pattern_bytes(size_t i, uint8_t fill) const;
 
     struct Tables;
     struct Plans;

@@ -133,36 +133,22 @@ TEST(Decode, JumpTargetsInTheImageGetLabels)
     EXPECT_EQ(body(source), "\tJP\tL_0B8003\nL_0B8003:\n\tRET\nL_0B8004:\n\tCALLF\tL_0B8004\n");
 }
 
-// Every pattern the decoder knows, with its operand bytes set three ways,
-// at an address where its branches stay in range.
+// Every encoding of the encoders' forms: the bytes of each pattern, with
+// its operand bytes set three ways, at an address where the branches stay
+// in range, decode as an instruction of the same length and round-trip.
 TEST(Decode, EveryPatternRoundTrips)
 {
     TempFolder folder;
     QuietConsole quiet;
-    std::mt19937 random(19);
     const Decoder& d = decoder();
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int b0 = 0; b0 < 256; ++b0) {
-            for (int b1 = 0; b1 < 256; ++b1) {
-                std::vector<uint8_t> bytes = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1)};
-                for (int k = 0; k < 6; ++k)
-                    bytes.push_back(pass == 0 ? 0x00 : pass == 1 ? 0xFF
-                                                                 : static_cast<uint8_t>(random()));
-                Decoded one = d.decode(bytes.data(), bytes.size(), 0x40000);
-                if (one.kind == Decoded::data)
-                    continue;
-                // Only the first byte pair that starts each distinct length
-                // and pattern is assembled, which still reaches every pattern.
-                static std::vector<uint8_t> seen;
-                if (seen.empty())
-                    seen.assign(3u * 65536u, 0);
-                size_t key = static_cast<size_t>(pass) * 65536u + one.pattern;
-                if (seen[key])
-                    continue;
-                seen[key] = 1;
-                bytes.resize(one.length);
-                ASSERT_TRUE(round_trip(folder, bytes, 0x40000));
-            }
+    ASSERT_GT(d.pattern_count(), 0u);
+    for (size_t i = 0; i < d.pattern_count(); ++i) {
+        for (uint8_t fill : {0x01, 0x80, 0xFF}) {
+            std::vector<uint8_t> bytes = d.pattern_bytes(i, fill);
+            Decoded one = d.decode(bytes.data(), bytes.size(), 0x40000);
+            EXPECT_NE(one.kind, Decoded::data) << hex_text(bytes);
+            EXPECT_EQ(one.length, bytes.size()) << hex_text(bytes);
+            ASSERT_TRUE(round_trip(folder, bytes, 0x40000));
         }
     }
 }
