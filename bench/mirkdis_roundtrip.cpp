@@ -7,6 +7,7 @@
 //   mirkdis_roundtrip --image FILE N   writes N random bytes to FILE
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -30,29 +31,37 @@ int main(int argc, char** argv)
     unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
     Decoder decoder;
     TempFolder folder;
-    std::mt19937 random(seed);
     const int32_t origins[] = {0, 0x10, 0xB8000, 0xFFF00, 0xFFFC0, 0xFFFFF};
+    constexpr long batch = 10000;
     long failed = 0;
-    for (long n = 0; n < count; ++n) {
-        size_t size = 1 + random() % 64;
-        std::vector<uint8_t> bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
-        std::string source;
-        decoder.disassemble(bytes.data(), bytes.size(), origin, DisassemblyOptions{}, source);
-        std::vector<uint8_t> object;
-        {
-            QuietConsole quiet;
-            object = assemble(folder, source);
-        }
-        if (object != object_of(bytes, origin)) {
+    // Each batch runs in a process of its own, with a seed of its own.
+    for (long first = 0; first < count; first += batch) {
+        long last = std::min(count, first + batch);
+        std::string failure = in_child(folder, [&] {
+            std::mt19937 random(static_cast<unsigned>(seed * 1000003u + static_cast<unsigned>(first)));
+            for (long n = first; n < last; ++n) {
+                size_t size = 1 + random() % 64;
+                std::vector<uint8_t> bytes(size);
+                for (uint8_t& b : bytes)
+                    b = static_cast<uint8_t>(random());
+                int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
+                std::string source;
+                decoder.disassemble(bytes.data(), bytes.size(), origin, DisassemblyOptions{}, source);
+                if (assemble(folder, source) != object_of(bytes, origin)) {
+                    char at[16];
+                    std::snprintf(at, sizeof at, "%X", static_cast<unsigned>(origin));
+                    return "image " + std::to_string(n) + " at " + at + ": " + hex_text(bytes) + "\n" + source;
+                }
+            }
+            return std::string();
+        });
+        if (!failure.empty()) {
             ++failed;
-            std::fprintf(stderr, "image %ld at %X: %s\n%s", n, static_cast<unsigned>(origin), hex_text(bytes).c_str(), source.c_str());
+            std::fprintf(stderr, "%s\n", failure.c_str());
         }
-        if ((n + 1) % 100000 == 0)
-            std::fprintf(stderr, "%ld images, %ld failed\n", n + 1, failed);
+        if (last % 100000 == 0)
+            std::fprintf(stderr, "%ld images, %ld batches failed\n", last, failed);
     }
-    std::printf("%ld images, %ld failed\n", count, failed);
+    std::printf("%ld images in batches of %ld, %ld batches failed\n", count, batch, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -40,18 +40,17 @@ std::string body(const std::string& source)
     return source.substr(from, to - from);
 }
 
-// Disassembles, assembles and compares; returns the source for messages.
-// The console output of the assembler is left out while quiet lives.
-::testing::AssertionResult round_trip(const TempFolder& folder, const std::vector<uint8_t>& bytes, int32_t origin,
-                                      const DisassemblyOptions& options = {})
+// Disassembles, assembles and compares: "" when the object holds the
+// image, else what went wrong.
+std::string round_trip(const TempFolder& folder, const std::vector<uint8_t>& bytes, int32_t origin, const DisassemblyOptions& options = {})
 {
     std::string source = disassemble(bytes, origin, false, options);
     std::vector<uint8_t> object = assemble(folder, source);
-    std::vector<uint8_t> expected = object_of(bytes, origin);
-    if (object == expected)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "image " << hex_text(bytes) << "at " << std::hex << origin << "\nsource:\n"
-                                         << source << "object " << hex_text(object);
+    if (object == object_of(bytes, origin))
+        return "";
+    char at[16];
+    std::snprintf(at, sizeof at, "%X", static_cast<unsigned>(origin));
+    return "image " + hex_text(bytes) + "at " + at + "\nsource:\n" + source + "object " + hex_text(object);
 }
 
 struct Case {
@@ -139,7 +138,6 @@ TEST(Decode, JumpTargetsInTheImageGetLabels)
 TEST(Decode, EveryPatternRoundTrips)
 {
     TempFolder folder;
-    QuietConsole quiet;
     const Decoder& d = decoder();
     ASSERT_GT(d.pattern_count(), 0u);
     for (size_t i = 0; i < d.pattern_count(); ++i) {
@@ -148,9 +146,17 @@ TEST(Decode, EveryPatternRoundTrips)
             Decoded one = d.decode(bytes.data(), bytes.size(), 0x40000);
             EXPECT_NE(one.kind, Decoded::data) << hex_text(bytes);
             EXPECT_EQ(one.length, bytes.size()) << hex_text(bytes);
-            ASSERT_TRUE(round_trip(folder, bytes, 0x40000));
         }
     }
+    EXPECT_EQ(in_child(folder,
+                       [&] {
+                           for (size_t i = 0; i < d.pattern_count(); ++i)
+                               for (uint8_t fill : {0x01, 0x80, 0xFF})
+                                   if (std::string failure = round_trip(folder, d.pattern_bytes(i, fill), 0x40000); !failure.empty())
+                                       return failure;
+                           return std::string();
+                       }),
+              "");
 }
 
 // Random images of 1 to 64 bytes, at random origins and near the ends of
@@ -161,17 +167,26 @@ class RandomImages : public ::testing::TestWithParam<int> {};
 TEST_P(RandomImages, RoundTrip)
 {
     TempFolder folder;
-    QuietConsole quiet;
-    std::mt19937 random(20261220 + GetParam());
     constexpr int images = 25000;
+    constexpr int batch = 5000;
     const int32_t origins[] = {0, 0x10, 0xB8000, 0xFFF00, 0xFFFC0, 0xFFFFF};
-    for (int n = 0; n < images; ++n) {
-        size_t size = 1 + random() % 64;
-        std::vector<uint8_t> bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
-        ASSERT_TRUE(round_trip(folder, bytes, origin)) << "image " << n;
+    for (int first = 0; first < images; first += batch) {
+        ASSERT_EQ(in_child(folder,
+                           [&] {
+                               // A seed of its own for each batch.
+                               std::mt19937 random(static_cast<unsigned>(20261220 + GetParam() * images + first));
+                               for (int n = first; n < first + batch; ++n) {
+                                   size_t size = 1 + random() % 64;
+                                   std::vector<uint8_t> bytes(size);
+                                   for (uint8_t& b : bytes)
+                                       b = static_cast<uint8_t>(random());
+                                   int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
+                                   if (std::string failure = round_trip(folder, bytes, origin); !failure.empty())
+                                       return "image " + std::to_string(n) + ": " + failure;
+                               }
+                               return std::string();
+                           }),
+                  "");
     }
 }
 
@@ -181,32 +196,36 @@ INSTANTIATE_TEST_SUITE_P(Decode, RandomImages, ::testing::Range(0, 4));
 TEST(Decode, OptionsKeepTheRoundTrip)
 {
     TempFolder folder;
-    QuietConsole quiet;
     std::mt19937 random(7);
-    for (int n = 0; n < 3000; ++n) {
-        size_t size = 1 + random() % 64;
-        std::vector<uint8_t> bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        auto origin = static_cast<int32_t>(0xB8000 + random() % 16);
-        DisassemblyOptions options;
-        auto address = [&] { return origin - 4 + static_cast<int32_t>(random() % (size + 8)); };
-        for (int k = 0; k < 3; ++k) {
-            int32_t a = address();
-            options.names.push_back({"N" + std::to_string(n) + "_" + std::to_string(k), a});
-        }
-        std::sort(options.names.begin(), options.names.end(), [](const KnownName& x, const KnownName& y) { return x.address < y.address; });
-        options.names.erase(std::unique(options.names.begin(), options.names.end(),
-                                        [](const KnownName& x, const KnownName& y) { return x.address == y.address; }),
-                            options.names.end());
-        if (n % 2 == 0)
-            options.entries = {origin, address()};
-        if (n % 3 == 0) {
-            int32_t a = address();
-            options.data.push_back({a, a + static_cast<int32_t>(random() % 6)});
-        }
-        ASSERT_TRUE(round_trip(folder, bytes, origin, options)) << "image " << n;
-    }
+    EXPECT_EQ(in_child(folder, [&] {
+                  for (int n = 0; n < 3000; ++n) {
+                      size_t size = 1 + random() % 64;
+                      std::vector<uint8_t> bytes(size);
+                      for (uint8_t& b : bytes)
+                          b = static_cast<uint8_t>(random());
+                      auto origin = static_cast<int32_t>(0xB8000 + random() % 16);
+                      DisassemblyOptions options;
+                      auto address = [&] { return origin - 4 + static_cast<int32_t>(random() % (size + 8)); };
+                      for (int k = 0; k < 3; ++k) {
+                          int32_t a = address();
+                          options.names.push_back({"N" + std::to_string(n) + "_" + std::to_string(k), a});
+                      }
+                      std::sort(options.names.begin(), options.names.end(), [](const KnownName& x, const KnownName& y) { return x.address < y.address; });
+                      options.names.erase(std::unique(options.names.begin(), options.names.end(),
+                                                      [](const KnownName& x, const KnownName& y) { return x.address == y.address; }),
+                                          options.names.end());
+                      if (n % 2 == 0)
+                          options.entries = {origin, address()};
+                      if (n % 3 == 0) {
+                          int32_t a = address();
+                          options.data.push_back({a, a + static_cast<int32_t>(random() % 6)});
+                      }
+                      if (std::string failure = round_trip(folder, bytes, origin, options); !failure.empty())
+                          return "image " + std::to_string(n) + ": " + failure;
+                  }
+                  return std::string();
+              }),
+              "");
 }
 
 TEST(Decode, EntriesFollowTheFlow)
@@ -228,7 +247,6 @@ TEST(Decode, EntriesFollowTheFlow)
 TEST(Decode, EndToEndObjectsRoundTrip)
 {
     TempFolder folder;
-    QuietConsole quiet;
     int read = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(MIRK_SOURCE_DIR "/tests/e2e")) {
         std::string name = entry.path().string();
@@ -254,7 +272,7 @@ TEST(Decode, EndToEndObjectsRoundTrip)
         if (!read_image(file, Layout::recognise, 0, image).empty() || image.layout == Layout::raw || image.bytes.empty())
             continue;
         ++read;
-        EXPECT_TRUE(round_trip(folder, image.bytes, image.origin)) << name;
+        EXPECT_EQ(in_child(folder, [&] { return round_trip(folder, image.bytes, image.origin); }), "") << name;
     }
     EXPECT_GT(read, 0);
 }
@@ -272,16 +290,12 @@ TEST(Decode, ExampleProgramsRoundTrip)
     for (const char* program : {"fill", "bcdadd", "lookup", "macdemo", "prepx"}) {
         std::string name = program, option = "-O", mirk = "mirk";
         char* argv[] = {mirk.data(), name.data(), option.data(), nullptr};
-        {
-            QuietConsole quiet;
-            ASSERT_EQ(mirk_main(3, argv), 0);
-        }
+        ASSERT_EQ(in_child(folder, [&] { return mirk_main(3, argv) == 0 ? std::string() : std::string("failed"); }), "");
         std::vector<uint8_t> object = read_bytes(name + ".obj");
         Image image;
         ASSERT_EQ(read_image(object, Layout::recognise, 0, image), "");
         EXPECT_EQ(image.layout, Layout::header);
-        QuietConsole quiet;
-        EXPECT_TRUE(round_trip(folder, image.bytes, image.origin)) << program;
+        EXPECT_EQ(in_child(folder, [&] { return round_trip(folder, image.bytes, image.origin); }), "") << program;
     }
     ASSERT_EQ(chdir(old), 0);
 }

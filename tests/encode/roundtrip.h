@@ -5,8 +5,11 @@
 
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +129,53 @@ inline std::string hex_text(const std::vector<uint8_t>& bytes)
         s += b;
     }
     return s;
+}
+
+// Runs body in a child process, with the console output of the assembler
+// left out, and returns what it returns ("" for success). The assembler
+// keeps memory from run to run and ends the process when a run aborts, so
+// each batch of round trips runs in a process of its own; a child that
+// ended without a word is reported with the last source it assembled.
+inline std::string in_child(const TempFolder& folder, const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return "no pipe";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        std::string failure;
+        {
+            QuietConsole quiet;
+            failure = body();
+        }
+        size_t done = 0;
+        while (done < failure.size()) {
+            ssize_t k = write(fds[1], failure.data() + done, failure.size() - done);
+            if (k <= 0)
+                break;
+            done += static_cast<size_t>(k);
+        }
+        _exit(failure.empty() ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t k; (k = read(fds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(k));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return "no child process";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "";
+    if (text.empty()) {
+        std::vector<uint8_t> source = read_bytes(folder.path() + "/rt.asm");
+        text = "the assembler ended the run of this source:\n" + std::string(source.begin(), source.end());
+    }
+    return text;
 }
 
 }  // namespace roundtrip
