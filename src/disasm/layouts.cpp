@@ -3,6 +3,8 @@
 // wrap it or its length and origin.
 #include "disasm/layouts.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,13 @@ bool is_header(const uint8_t* p, size_t size)
 }
 
 std::string number(size_t n) { return std::to_string(n); }
+
+std::string hex_address(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06Xh", v);
+    return text;
+}
 
 // The bytes after a length and origin, which must be exactly length long.
 std::string take_code(const uint8_t* head, const uint8_t* code, size_t available, Image& image)
@@ -139,6 +148,111 @@ std::string read_qev(const std::vector<uint8_t>& file, Image& image)
     return take_lines(bytes, count, header_size, 5, image);
 }
 
+// ---------------------------------------------------------------- the standard record formats
+
+// Intel HEX and S-records: lines of records, each with its address and a
+// checksum. The records must give one run of bytes without gaps or
+// overlaps, in any order.
+struct Run {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces;
+};
+
+std::string join_pieces(Run& run, Image& image)
+{
+    if (run.pieces.empty())
+        return "no data records";
+    std::stable_sort(run.pieces.begin(), run.pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint32_t next = run.pieces.front().first;
+    image.origin = static_cast<int32_t>(next);
+    for (const auto& [address, bytes] : run.pieces) {
+        if (address != next)
+            return address < next ? "the records overlap at " + hex_address(address) : "the records leave a gap at " + hex_address(next);
+        image.bytes.insert(image.bytes.end(), bytes.begin(), bytes.end());
+        next += static_cast<uint32_t>(bytes.size());
+    }
+    if (next - 1 > 0xFFFFFFu)
+        return "the records reach past address FFFFFFh";
+    return "";
+}
+
+std::string read_intel_hex(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    Run run;
+    uint32_t base = 0;
+    bool ended = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue;
+        std::string at = "line " + number(i + 1);
+        std::vector<uint8_t> r;
+        if (ended)
+            return at + " follows the end record";
+        if (line[0] != ':' || !hex_bytes(line.substr(1), r) || r.size() < 5 || r.size() != 5u + r[0])
+            return at + " is not an Intel HEX record";
+        uint8_t sum = 0;
+        for (uint8_t b : r)
+            sum = static_cast<uint8_t>(sum + b);
+        if (sum != 0)
+            return "the checksum of " + at + " does not match its bytes";
+        uint32_t offset = static_cast<uint32_t>(r[1] << 8 | r[2]);
+        switch (r[3]) {
+        case 0x00: run.pieces.push_back({base + offset, std::vector<uint8_t>(r.begin() + 4, r.end() - 1)}); break;
+        case 0x01: ended = true; break;
+        case 0x02:
+            if (r[0] != 2)
+                return at + ": an extended segment address has two bytes";
+            base = static_cast<uint32_t>(r[4] << 8 | r[5]) << 4;
+            break;
+        case 0x04:
+            if (r[0] != 2)
+                return at + ": an extended linear address has two bytes";
+            base = static_cast<uint32_t>(r[4] << 8 | r[5]) << 16;
+            break;
+        case 0x03:
+        case 0x05: break;  // a start address: not part of the image
+        default: return at + ": unknown record type " + hex_address(r[3]);
+        }
+    }
+    if (!ended)
+        return "no end record";
+    return join_pieces(run, image);
+}
+
+std::string read_srecords(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    Run run;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue;
+        std::string at = "line " + number(i + 1);
+        std::vector<uint8_t> r;
+        if (line.size() < 4 || line[0] != 'S' || !hex_bytes(line.substr(2), r) || r.empty() || r.size() != 1u + r[0])
+            return at + " is not an S-record";
+        uint8_t sum = 0;
+        for (size_t k = 0; k + 1 < r.size(); ++k)
+            sum = static_cast<uint8_t>(sum + r[k]);
+        if (static_cast<uint8_t>(~sum) != r.back())
+            return "the checksum of " + at + " does not match its bytes";
+        char type = line[1];
+        size_t address_bytes = type == '1' ? 2 : type == '2' ? 3
+                                             : type == '3'   ? 4
+                                                             : 0;
+        if (address_bytes == 0)
+            continue;  // the header, counts and start addresses
+        if (r.size() < 2 + address_bytes)
+            return at + " is too short for its address";
+        uint32_t address = 0;
+        for (size_t k = 0; k < address_bytes; ++k)
+            address = address << 8 | r[1 + k];
+        run.pieces.push_back({address, std::vector<uint8_t>(r.begin() + 1 + static_cast<long>(address_bytes), r.end() - 1)});
+    }
+    return join_pieces(run, image);
+}
+
 bool looks_like_hex(const std::vector<uint8_t>& file)
 {
     if (file.size() < 2 * hex_line_bytes)
@@ -184,6 +298,10 @@ std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t 
             layout = Layout::header;
         else if (size >= sizeof qev_title - 1 && std::memcmp(p, qev_title, sizeof qev_title - 1) == 0)
             layout = Layout::qev;
+        else if (size > 0 && p[0] == ':')
+            layout = Layout::intel_hex;
+        else if (size > 1 && p[0] == 'S' && p[1] >= '0' && p[1] <= '9')
+            layout = Layout::srecord;
         else if (looks_like_hex(file))
             layout = Layout::hex;
         else if (size >= 6 && three_bytes(p) == size - 6)
@@ -217,6 +335,8 @@ std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t 
         return take_code(p + wob_preamble + 5, p + wob_preamble + header_size, size - wob_preamble - header_size, image);
     }
     case Layout::hex: return read_hex(file, image);
+    case Layout::intel_hex: return read_intel_hex(file, image);
+    case Layout::srecord: return read_srecords(file, image);
     case Layout::qev: return read_qev(file, image);
     }
     return "";

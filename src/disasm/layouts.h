@@ -14,10 +14,13 @@ enum class Layout : uint8_t {
     hex,        // -TH: the same as hexadecimal text
     qev,        // -TZ: the QEV text with its line sums
     wob,        // -TF: the WOB preamble, the header, the bytes
+    intel_hex,  // Intel HEX records, with extended linear addresses
+    srecord,    // Motorola S-records S1, S2, S3
 };
 
-// The layout that name stands for ("raw", "header", or the letter of
-// mirk's -T option: B, H, Z, F); false when it names none.
+// The layout that name stands for ("raw", "header", the letter of mirk's
+// -T option: B, H, Z, F, or I for Intel HEX and S for S-records); false
+// when it names none.
 bool layout_named(const std::string& name, Layout& layout);
 
 struct Image {

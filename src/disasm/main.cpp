@@ -16,7 +16,8 @@ constexpr char usage_text[] =
     "usage: mirkdis [options] FILE\n"
     "  -o FILE            write the source to FILE instead of standard output\n"
     "  --origin ADDR      FILE is a raw image that starts at ADDR\n"
-    "  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z or F\n"
+    "  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z, F,\n"
+    "                     I (Intel HEX) or S (S-records)\n"
     "  --listing          add the address and bytes of every line as a comment\n"
     "  --symbols FILE     names for addresses: mirk's symbol list, or NAME ADDR lines\n"
     "  --entry ADDR       decode only the code reached from ADDR (repeatable)\n"
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
         } else if (a == "--layout") {
             std::string name = value();
             if (!layout_named(name, layout))
-                fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F");
+                fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F, I, S");
         } else if (a == "--listing") {
             options.listing = true;
         } else if (a == "--symbols") {

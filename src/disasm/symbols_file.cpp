@@ -48,6 +48,9 @@ bool usable_name(const std::string& name)
     for (const char* r : register_names)
         if (name == r)
             return false;
+    // L_ and six hexadecimal digits is the spelling of mirkdis's own labels.
+    if (name.size() == 8 && name.compare(0, 2, "L_") == 0 && is_hex_text(name.substr(2)))
+        return false;
     for (int id = 0; id < keyword_count; ++id)
         if (name == keyword_names[id])
             return false;

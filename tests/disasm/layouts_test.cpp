@@ -51,6 +51,26 @@ TEST(Layouts, EveryLayoutIsReadAndRecognised)
     expect_read(bytes_of(qev), Layout::recognise, Layout::qev);
 }
 
+// The standard record formats, with checksums worked out by hand.
+TEST(Layouts, IntelHexAndSRecords)
+{
+    expect_read(bytes_of(":03100000081206CD\n:00000001FF\n"), Layout::recognise, Layout::intel_hex);
+    expect_read(bytes_of("S0030000FC\nS1061000081206C9\nS9031000EC\n"), Layout::recognise, Layout::srecord);
+    Image image;
+    // An extended linear address record gives the upper 16 bits.
+    EXPECT_EQ(read_image(bytes_of(":02000004000BEF\n:038000000812065D\n:00000001FF\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(image.origin, 0xB8000);
+    EXPECT_EQ(image.bytes, code);
+    EXPECT_EQ(read_image(bytes_of("S2070B80000812064D\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(image.origin, 0xB8000);
+    EXPECT_EQ(read_image(bytes_of(":03100000081206CE\n:00000001FF\n"), Layout::recognise, 0, image),
+              "the checksum of line 1 does not match its bytes");
+    EXPECT_EQ(read_image(bytes_of(":03100000081206CD\n"), Layout::recognise, 0, image), "no end record");
+    EXPECT_EQ(read_image(bytes_of(":0110000008E7\n:0110020006E7\n:00000001FF\n"), Layout::recognise, 0, image),
+              "the records leave a gap at 001001h");
+    EXPECT_EQ(read_image(bytes_of("S1061000081206C8\n"), Layout::recognise, 0, image), "the checksum of line 1 does not match its bytes");
+}
+
 TEST(Layouts, RawBytesTakeTheGivenOrigin)
 {
     Image image;
@@ -92,8 +112,9 @@ TEST(SymbolsFile, ListingSymbolsAndPlainLines)
 {
     std::vector<KnownName> names;
     std::string listing = "001000  08 12\tMV A,12H\n\n - Symbols -\n\n0B8000 : START\n0B8010 : LOOP\n0B8020 : SUB1\n0B8024 : SUB1 ! LOOP\n"
-                          "000004 : X\n";
-    // LOOP is given twice (in two blocks) and X is a register: both left out.
+                          "000004 : X\n0B8030 : L_0B8031\n";
+    // LOOP is given twice (in two blocks), X is a register and L_0B8031
+    // the spelling of a label of mirkdis's own: all left out.
     ASSERT_EQ(read_symbols(bytes_of(listing), names), "");
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[0].name, "START");
