@@ -725,8 +725,7 @@ void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n,
             } else {
                 w.put(plans.pool.data() + piece.offset, piece.length);
             }
-        }
-        else
+        } else
             put_number(w, bytes_value(op[piece.operand], piece.which), piece.digits);
     }
 }
