@@ -234,7 +234,15 @@ ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
     OperandInfo first{}, second{};
     if (ErrorCode e = read_operand_pair(col, first, second); e != ErrorCode::none)
         return e;
+    StatementBytes out{};
+    if (ErrorCode e = alu_bytes(group, base, first, second, current_context(), out); e != ErrorCode::none)
+        return e;
+    emit_statement(out);
+    return ErrorCode::none;
+}
 
+ErrorCode alu_bytes(AluGroup group, uint8_t base, const OperandInfo& first, const OperandInfo& second, const EncodeContext& context, StatementBytes& out)
+{
     const AluMnemonic* mnemonic = find_mnemonic(group, base);
     if (mnemonic == nullptr)
         return ErrorCode::undefined_instruction;
@@ -246,16 +254,14 @@ ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
         if (mnemonic->op[i] == no_form || (form.first & first_shape) == 0 || (form.second & second_shape) == 0)
             continue;
         uint8_t prebyte = 0;
-        if (prebyte_of(form.prebyte, first, second, prebyte) != 0)
+        if (prebyte_of(form.prebyte, first, second, context.auto_prebyte, prebyte) != 0)
             return ErrorCode::prebyte;
-        StatementBytes out{};
         if (prebyte != 0)
             put_byte(out, prebyte);
         put_byte(out, mnemonic->op[i]);
         put_tail(out, form.tail, first, second);
         if (opt_X)
             check_tail_places(form.tail, first, second);
-        emit_statement(out);
         return ErrorCode::none;
     }
     return ErrorCode::undefined_instruction;

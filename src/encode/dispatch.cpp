@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int16_t no_base = -1;
-constexpr int16_t no_single = -1;
-
 // One row per KeywordId, in id order.
 //   id      the keyword of the row
 //   cls     the InstructionClass that run_class acts on
@@ -183,59 +180,27 @@ InstructionClass statement_class(int id)
     return row.cls;
 }
 
+KeywordCode keyword_code(int id)
+{
+    const DispatchRow& row = dispatch_table[id];
+    return {row.cls, row.base, row.single};
+}
+
 void run_class(InstructionClass cls)
 {
-    using A = AluGroup;
-    using O = OneOperandGroup;
+    EncoderRoute route = route_of(cls);
+    uint8_t argument = route.argument == from_base_opcode ? base_opcode : static_cast<uint8_t>(route.argument);
+    switch (route.encoder) {
+    case Encoder::mv: line_err = encode_mv(cls, col); return;
+    case Encoder::alu: line_err = encode_alu(static_cast<AluGroup>(route.group), argument, col); return;
+    case Encoder::one_operand: line_err = encode_one_operand(static_cast<OneOperandGroup>(route.group), argument); return;
+    case Encoder::none: break;
+    }
     switch (cls) {
-    case C::mv:
-    case C::mvw:
-    case C::mvp:
-    case C::mvl:
-    case C::mvld:
-        line_err = encode_mv(cls, col);
-        break;
-    case C::ex: line_err = encode_alu(A::exchange, 0xC0, col); break;
-    case C::exw: line_err = encode_alu(A::exchange_wide, 0xC1, col); break;
-    case C::exp: line_err = encode_alu(A::exchange_wide, 0xC2, col); break;
-    case C::exl: line_err = encode_alu(A::exchange_wide, 0xC3, col); break;
-    case C::add_sub: line_err = encode_alu(A::add_sub, base_opcode, col); break;
-    case C::logic: line_err = encode_alu(A::logic, base_opcode, col); break;
-    case C::compare: line_err = encode_alu(A::compare, base_opcode, col); break;
-    case C::multi_byte: line_err = encode_alu(A::multi_byte, base_opcode, col); break;
-    case C::pmdf: line_err = encode_alu(A::pmdf, 0, col); break;
-    case C::cmpw: line_err = encode_alu(A::cmpw, 0, col); break;
-    case C::cmpp: line_err = encode_alu(A::cmpp, 0, col); break;
-    case C::add_sub_byte: line_err = encode_alu(A::add_sub_byte, base_opcode, col); break;
-    case C::add_sub_word: line_err = encode_alu(A::add_sub_word, base_opcode, col); break;
-    case C::add_sub_wide: line_err = encode_alu(A::add_sub_wide, base_opcode, col); break;
-    case C::swap: line_err = encode_one_operand(O::swap, base_opcode); break;
-    case C::inc_dec: line_err = encode_one_operand(O::inc_dec, base_opcode); break;
-    case C::rotate_shift: line_err = encode_one_operand(O::rotate_shift, base_opcode); break;
-    case C::digit_shift: line_err = encode_one_operand(O::digit_shift, base_opcode); break;
-    case C::jp: line_err = encode_one_operand(O::jp, base_opcode); break;
-    case C::jpf: line_err = encode_one_operand(O::jpf, base_opcode); break;
-    case C::jpz: line_err = encode_one_operand(O::jpz, base_opcode); break;
-    case C::jpnz: line_err = encode_one_operand(O::jpnz, base_opcode); break;
-    case C::jpc: line_err = encode_one_operand(O::jpc, base_opcode); break;
-    case C::jpnc: line_err = encode_one_operand(O::jpnc, base_opcode); break;
-    case C::call: line_err = encode_one_operand(O::call, base_opcode); break;
-    case C::callf: line_err = encode_one_operand(O::callf, base_opcode); break;
-    case C::pushs: line_err = encode_one_operand(O::pushs, base_opcode); break;
-    case C::pushu: line_err = encode_one_operand(O::pushu, base_opcode); break;
-    case C::pops: line_err = encode_one_operand(O::pops, base_opcode); break;
-    case C::popu: line_err = encode_one_operand(O::popu, base_opcode); break;
-    case C::jr: line_err = encode_one_operand(O::jr, 0); break;
-    // The conditional branches share their forms; the argument is the
-    // offset of the condition's opcode from that of JRZ.
-    case C::jrz: line_err = encode_one_operand(O::jr_condition, 0); break;
-    case C::jrnz: line_err = encode_one_operand(O::jr_condition, 2); break;
-    case C::jrc: line_err = encode_one_operand(O::jr_condition, 4); break;
-    case C::jrnc: line_err = encode_one_operand(O::jr_condition, 6); break;
-    case C::action_only: break;
     case C::data_list: data_list(); break;
     case C::no_operand: no_operand_check(); break;
     case C::not_a_keyword: line_err = ErrorCode::undefined_instruction; break;
+    default: break;  // action_only: the directive's action has run
     }
 }
 

@@ -88,6 +88,107 @@ void no_operand_check();
 [[nodiscard]] ErrorCode encode_alu(AluGroup group, uint8_t base, int& col);
 [[nodiscard]] ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument);
 
+struct StatementBytes;
+
+// Which encoder runs a class, with its group and second argument; the
+// argument is base_opcode where it says from_base_opcode. The twelve
+// instructions without operands and the directives have no encoder.
+enum class Encoder : uint8_t { none,
+                               mv,
+                               alu,
+                               one_operand };
+constexpr int16_t from_base_opcode = -1;
+struct EncoderRoute {
+    Encoder encoder;
+    uint8_t group;
+    int16_t argument;
+};
+constexpr EncoderRoute route_of(InstructionClass cls)
+{
+    using C = InstructionClass;
+    using A = AluGroup;
+    using O = OneOperandGroup;
+    auto alu = [](A g, int16_t argument) { return EncoderRoute{Encoder::alu, static_cast<uint8_t>(g), argument}; };
+    auto one = [](O g, int16_t argument) { return EncoderRoute{Encoder::one_operand, static_cast<uint8_t>(g), argument}; };
+    switch (cls) {
+    case C::mv:
+    case C::mvw:
+    case C::mvp:
+    case C::mvl:
+    case C::mvld: return {Encoder::mv, 0, 0};
+    case C::ex: return alu(A::exchange, 0xC0);
+    case C::exw: return alu(A::exchange_wide, 0xC1);
+    case C::exp: return alu(A::exchange_wide, 0xC2);
+    case C::exl: return alu(A::exchange_wide, 0xC3);
+    case C::add_sub: return alu(A::add_sub, from_base_opcode);
+    case C::logic: return alu(A::logic, from_base_opcode);
+    case C::compare: return alu(A::compare, from_base_opcode);
+    case C::multi_byte: return alu(A::multi_byte, from_base_opcode);
+    case C::pmdf: return alu(A::pmdf, 0);
+    case C::cmpw: return alu(A::cmpw, 0);
+    case C::cmpp: return alu(A::cmpp, 0);
+    case C::add_sub_byte: return alu(A::add_sub_byte, from_base_opcode);
+    case C::add_sub_word: return alu(A::add_sub_word, from_base_opcode);
+    case C::add_sub_wide: return alu(A::add_sub_wide, from_base_opcode);
+    case C::swap: return one(O::swap, from_base_opcode);
+    case C::inc_dec: return one(O::inc_dec, from_base_opcode);
+    case C::rotate_shift: return one(O::rotate_shift, from_base_opcode);
+    case C::digit_shift: return one(O::digit_shift, from_base_opcode);
+    case C::jp: return one(O::jp, from_base_opcode);
+    case C::jpf: return one(O::jpf, from_base_opcode);
+    case C::jpz: return one(O::jpz, from_base_opcode);
+    case C::jpnz: return one(O::jpnz, from_base_opcode);
+    case C::jpc: return one(O::jpc, from_base_opcode);
+    case C::jpnc: return one(O::jpnc, from_base_opcode);
+    case C::call: return one(O::call, from_base_opcode);
+    case C::callf: return one(O::callf, from_base_opcode);
+    case C::pushs: return one(O::pushs, from_base_opcode);
+    case C::pushu: return one(O::pushu, from_base_opcode);
+    case C::pops: return one(O::pops, from_base_opcode);
+    case C::popu: return one(O::popu, from_base_opcode);
+    case C::jr: return one(O::jr, 0);
+    // The conditional branches share their forms; the argument is the
+    // offset of the condition's opcode from that of JRZ.
+    case C::jrz: return one(O::jr_condition, 0);
+    case C::jrnz: return one(O::jr_condition, 2);
+    case C::jrc: return one(O::jr_condition, 4);
+    case C::jrnc: return one(O::jr_condition, 6);
+    default: return {Encoder::none, 0, 0};
+    }
+}
+
+// What the dispatch table holds for a keyword: its class, the value it
+// sets base_opcode to (no_base for none) and the opcode of an
+// instruction without operands (no_single for none).
+constexpr int16_t no_base = -1;
+constexpr int16_t no_single = -1;
+struct KeywordCode {
+    InstructionClass cls;
+    int16_t base;
+    int16_t single;
+};
+// The row of KeywordId id, 0 to keyword_count - 1.
+KeywordCode keyword_code(int id);
+
+// What an encoding depends on beyond its operands: automatic prebytes on
+// or off, and for the relative branches whether this is the code pass and
+// the address of the instruction.
+struct EncodeContext {
+    bool auto_prebyte;
+    bool code_pass;
+    int32_t at;
+};
+// The context of the statement now being assembled.
+inline EncodeContext current_context() { return {auto_prebyte == 1, pass == Pass::code, loc}; }
+
+// The encoders without their operand reading: the bytes of an instruction
+// of class cls (MV family), of group and base (two-operand) or of group
+// and argument (single operand) with the operands already classified, or
+// the ErrorCode that the line gets. Nothing is emitted.
+[[nodiscard]] ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandInfo& src, const EncodeContext& context, StatementBytes& out);
+[[nodiscard]] ErrorCode alu_bytes(AluGroup group, uint8_t base, const OperandInfo& first, const OperandInfo& second, const EncodeContext& context, StatementBytes& out);
+[[nodiscard]] ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const OperandInfo& op, const EncodeContext& context, StatementBytes& out);
+
 // ---------------------------------------------------------------- shared by the encoders
 
 // The bytes of one statement, gathered in full before the first of them is
@@ -145,6 +246,8 @@ void emit_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t
 // when no prebyte expresses the modes, else 0. The encoders decide the
 // whole statement before they emit its first byte.
 int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte);
+// As select_prebyte, with automatic prebytes on or off as automatic says.
+int prebyte_for(uint8_t first, uint8_t second, bool automatic, uint8_t& byte);
 
 // The shapes that the forms tables name. An operand has every shape it
 // fits: register X is a register, one of A..S, of A..U and of A..Y.
@@ -247,8 +350,8 @@ enum class PrebyteArgs : uint8_t { none,
                                    first,
                                    second,
                                    both };
-// select_prebyte with the modes of the operands that args names.
-int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte);
+// prebyte_for with the modes of the operands that args names.
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, bool automatic, uint8_t& byte);
 
 // Reads and classifies the two operands of a two-operand instruction from
 // line at col: the first must end at a comma, the second must not.

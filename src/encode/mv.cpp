@@ -250,6 +250,22 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
     OperandInfo dst{}, src{};
     if (ErrorCode e = read_operand_pair(col, dst, src); e != ErrorCode::none)
         return e;
+    StatementBytes out{};
+    if (ErrorCode e = mv_bytes(cls, dst, src, current_context(), out); e != ErrorCode::none)
+        return e;
+    emit_statement(out);
+    return ErrorCode::none;
+}
+
+ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandInfo& src, const EncodeContext& context, StatementBytes& out)
+{
+    int column = -1;
+    for (int i = 0; i < mnemonic_count; ++i)
+        if (class_of_column[i] == cls)
+            column = i;
+    if (column < 0)
+        return ErrorCode::undefined_instruction;
+
     uint32_t dst_shape = operand_shape(dst);
     uint32_t src_shape = operand_shape(src);
     const MvForm* form = find_form(dst_shape, src_shape);
@@ -268,7 +284,7 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
                 return ErrorCode::undefined_instruction;
             break;
         case Check::prebyte:
-            if (prebyte_of(form->prebyte, dst, src, prebyte) != 0)
+            if (prebyte_of(form->prebyte, dst, src, context.auto_prebyte, prebyte) != 0)
                 return ErrorCode::prebyte;
             break;
         }
@@ -280,13 +296,11 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
     else if (form->add == AddRegister::src)
         opcode += src.sub;
 
-    StatementBytes out{};
     if (prebyte != 0)
         put_byte(out, prebyte);
     put_byte(out, opcode);
     put_tail(out, form->tail, column, dst, src);
     if (opt_X)
         check_tail_places(form->tail, column, dst, src);
-    emit_statement(out);
     return ErrorCode::none;
 }

@@ -173,10 +173,10 @@ const OneForm* find_form(OneOperandGroup group, uint32_t op_shape)
 
 // The relative displacement that a branch at the location counter needs to
 // reach target, counted from the end of the two-byte instruction.
-int64_t displacement(const OperandInfo& target)
+int64_t displacement(const OperandInfo& target, int32_t at)
 {
     int64_t t = int64_t{target.b2} * 65536 + int64_t{target.b1} * 256 + target.b0;
-    return t - (int64_t{loc} + 2);
+    return t - (int64_t{at} + 2);
 }
 
 // With -X: the value that the tail puts in a place too small for it; the
@@ -197,13 +197,13 @@ int64_t displacement(const OperandInfo& target)
 // The branch bytes: in the code pass the forward opcode and d, or the
 // backward opcode (forward + 1) and -d; before it two zero bytes, so that
 // the branch takes its two bytes however far its target still is.
-ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& target)
+ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& target, const EncodeContext& context)
 {
-    if (pass != Pass::code) {
+    if (!context.code_pass) {
         put_bytes(out, 2, 0x00, 0x00, 0x00);
         return ErrorCode::none;
     }
-    int64_t d = displacement(target);
+    int64_t d = displacement(target, context.at);
     if (d >= 0 && d <= 255) {
         put_byte(out, forward);
         put_byte(out, static_cast<int>(d));
@@ -227,15 +227,22 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     OperandInfo op{};
     if (ErrorCode e = classify_operand(text, length, op); e != ErrorCode::none)
         return e;
+    StatementBytes out{};
+    if (ErrorCode e = one_operand_bytes(group, argument, op, current_context(), out); e != ErrorCode::none)
+        return e;
+    emit_statement(out);
+    return ErrorCode::none;
+}
 
+ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const OperandInfo& op, const EncodeContext& context, StatementBytes& out)
+{
     const OneForm* form = find_form(group, operand_shape(op));
     if (form == nullptr)
         return ErrorCode::undefined_instruction;
 
-    StatementBytes out{};
     if (form->prebyte == Prebyte::operand) {
         uint8_t prebyte = 0;
-        if (prebyte_of(PrebyteArgs::first, op, op, prebyte) != 0)
+        if (prebyte_of(PrebyteArgs::first, op, op, context.auto_prebyte, prebyte) != 0)
             return ErrorCode::prebyte;
         if (prebyte != 0)
             put_byte(out, prebyte);
@@ -251,16 +258,12 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     opcode &= 0xFF;
 
     // A branch puts its opcode with its displacement.
-    if (form->tail != Tail::branch) {
-        put_byte(out, opcode);
-        if (opt_X)
-            check_tail_places(form->tail, op);
-    }
+    if (form->tail == Tail::branch)
+        return put_branch(out, static_cast<uint8_t>(opcode), op, context);
+    put_byte(out, opcode);
+    if (opt_X)
+        check_tail_places(form->tail, op);
     switch (form->tail) {
-    case Tail::branch:
-        if (ErrorCode e = put_branch(out, static_cast<uint8_t>(opcode), op); e != ErrorCode::none)
-            return e;
-        break;
     case Tail::none: break;
     case Tail::address_byte: put_byte(out, op.b0); break;
     case Tail::register_code: put_byte(out, op.sub); break;
@@ -276,7 +279,7 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
         put_byte(out, post_increment_s);
         put_byte(out, imr_cell);
         break;
+    case Tail::branch: break;
     }
-    emit_statement(out);
     return ErrorCode::none;
 }

@@ -90,6 +90,11 @@ void put_ext(StatementBytes& out, uint8_t mode, uint8_t a, bool has_b, uint8_t b
 
 int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte)
 {
+    return prebyte_for(first, second, auto_prebyte == 1, byte);
+}
+
+int prebyte_for(uint8_t first, uint8_t second, bool automatic, uint8_t& byte)
+{
     byte = 0;
     if (first >= internal_mode_count || second >= internal_mode_count)
         return 1;
@@ -98,7 +103,7 @@ int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte)
     if (!base.allowed || !adjust.allowed)
         return 1;
     uint8_t value = static_cast<uint8_t>(base.amount + adjust.amount);
-    if (value != no_prebyte_needed && (auto_prebyte == 1 || base.forced || adjust.forced))
+    if (value != no_prebyte_needed && (automatic || base.forced || adjust.forced))
         byte = value;
     // Without its prebyte, (n) is read as (BP+n).
     if (opt_X && byte == 0 && (first == im_n || second == im_n))
@@ -131,14 +136,14 @@ ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)
     return classify_operand(text, length, second);
 }
 
-int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, uint8_t& byte)
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, bool automatic, uint8_t& byte)
 {
     byte = 0;
     switch (args) {
-    case PrebyteArgs::first: return select_prebyte(internal_mode(first), 0, byte);
-    case PrebyteArgs::second: return select_prebyte(internal_mode(second), 0, byte);
-    case PrebyteArgs::both: return select_prebyte(internal_mode(first), internal_mode(second), byte);
-    case PrebyteArgs::none: break;
+    case PrebyteArgs::none: return 0;
+    case PrebyteArgs::first: return prebyte_for(internal_mode(first), 0, automatic, byte);
+    case PrebyteArgs::second: return prebyte_for(internal_mode(second), 0, automatic, byte);
+    case PrebyteArgs::both: return prebyte_for(internal_mode(first), internal_mode(second), automatic, byte);
     }
     return 0;
 }

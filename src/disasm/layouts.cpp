@@ -1,0 +1,343 @@
+// Readers of mirk's object layouts. The header is the 16 bytes FF 00 06 01
+// 10, length (3 bytes), origin (3 bytes), FF FF FF 00 0F; the other layouts
+// wrap it or its length and origin.
+#include "disasm/layouts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t header_start[] = {0xFF, 0x00, 0x06, 0x01, 0x10};
+constexpr uint8_t header_end[] = {0xFF, 0xFF, 0xFF, 0x00, 0x0F};
+constexpr size_t header_size = 16;
+constexpr size_t wob_preamble = 5;
+constexpr size_t hex_line_bytes = 32;
+constexpr char qev_title[] = "----- QEV FOR E500 [A.OUT]";
+constexpr char qev_end[] = "( end of line )";
+
+uint32_t three_bytes(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16; }
+
+bool is_header(const uint8_t* p, size_t size)
+{
+    return size >= header_size && std::memcmp(p, header_start, sizeof header_start) == 0 &&
+           std::memcmp(p + 11, header_end, sizeof header_end) == 0;
+}
+
+std::string number(size_t n) { return std::to_string(n); }
+
+std::string hex_address(uint32_t v)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%06Xh", v);
+    return text;
+}
+
+// The bytes after a length and origin, which must be exactly length long.
+std::string take_code(const uint8_t* head, const uint8_t* code, size_t available, Image& image)
+{
+    uint32_t length = three_bytes(head);
+    image.origin = static_cast<int32_t>(three_bytes(head + 3));
+    if (length != available)
+        return "the length " + number(length) + " in the head does not match the " + number(available) + " bytes that follow it";
+    image.bytes.assign(code, code + available);
+    return "";
+}
+
+int hex_value(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> text_lines(const std::vector<uint8_t>& file)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t c : file) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// The bytes of a line of hexadecimal digits; false when it holds anything else.
+bool hex_bytes(const std::string& line, std::vector<uint8_t>& out)
+{
+    if (line.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < line.size(); i += 2) {
+        int hi = hex_value(static_cast<uint8_t>(line[i])), lo = hex_value(static_cast<uint8_t>(line[i + 1]));
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
+// The code of hex lines of 32 bytes each that hold head bytes of which the
+// length sits at length_at, then the code, then fills of 00.
+std::string take_lines(const std::vector<uint8_t>& bytes, size_t lines, size_t head, size_t length_at, Image& image)
+{
+    uint32_t length = three_bytes(bytes.data() + length_at);
+    image.origin = static_cast<int32_t>(three_bytes(bytes.data() + length_at + 3));
+    size_t total = head + length;
+    size_t needed = (total + hex_line_bytes - 1) / hex_line_bytes;
+    if (needed != lines)
+        return "the length " + number(length) + " in the head needs " + number(needed) + " lines of hexadecimal digits, the file has " +
+               number(lines);
+    for (size_t i = total; i < bytes.size(); ++i)
+        if (bytes[i] != 0)
+            return "the fill after the last byte is not 00";
+    image.bytes.assign(bytes.begin() + static_cast<long>(head), bytes.begin() + static_cast<long>(total));
+    return "";
+}
+
+std::string read_hex(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() != 2 * hex_line_bytes || !hex_bytes(lines[i], bytes))
+            return "line " + number(i + 1) + " is not 64 hexadecimal digits";
+    }
+    if (bytes.size() < 6)
+        return "no length and origin";
+    return take_lines(bytes, lines.size(), 6, 0, image);
+}
+
+std::string read_qev(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    if (lines.size() < 3 || lines[0] != qev_title)
+        return "the first line is not the QEV title";
+    if (lines.back() != qev_end)
+        return "the last line is not \"" + std::string(qev_end) + "\"";
+    size_t count = lines.size() - 3;
+    if (lines[1] != "---( " + number(count) + " lines )---")
+        return "the second line does not give the " + number(count) + " lines of hexadecimal digits that follow";
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < count; ++i) {
+        std::vector<uint8_t> line;
+        if (lines[i + 2].size() != 2 * hex_line_bytes + 2 || !hex_bytes(lines[i + 2], line))
+            return "line " + number(i + 3) + " is not 66 hexadecimal digits";
+        uint8_t sum = 0;
+        for (size_t k = 0; k < hex_line_bytes; ++k)
+            sum = static_cast<uint8_t>(sum + line[k]);
+        if (sum != line[hex_line_bytes])
+            return "the sum at the end of line " + number(i + 3) + " does not match its bytes";
+        bytes.insert(bytes.end(), line.begin(), line.begin() + hex_line_bytes);
+    }
+    if (!is_header(bytes.data(), bytes.size()))
+        return "the first line does not start with the object header";
+    return take_lines(bytes, count, header_size, 5, image);
+}
+
+// ---------------------------------------------------------------- the standard record formats
+
+// Intel HEX and S-records: lines of records, each with its address and a
+// checksum. The records must give one run of bytes without gaps or
+// overlaps, in any order.
+struct Run {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces;
+};
+
+std::string join_pieces(Run& run, Image& image)
+{
+    if (run.pieces.empty())
+        return "no data records";
+    std::stable_sort(run.pieces.begin(), run.pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint32_t next = run.pieces.front().first;
+    image.origin = static_cast<int32_t>(next);
+    for (const auto& [address, bytes] : run.pieces) {
+        if (address != next)
+            return address < next ? "the records overlap at " + hex_address(address) : "the records leave a gap at " + hex_address(next);
+        image.bytes.insert(image.bytes.end(), bytes.begin(), bytes.end());
+        next += static_cast<uint32_t>(bytes.size());
+    }
+    if (next - 1 > 0xFFFFFFu)
+        return "the records reach past address FFFFFFh";
+    return "";
+}
+
+std::string read_intel_hex(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    Run run;
+    uint32_t base = 0;
+    bool ended = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue;
+        std::string at = "line " + number(i + 1);
+        std::vector<uint8_t> r;
+        if (ended)
+            return at + " follows the end record";
+        if (line[0] != ':' || !hex_bytes(line.substr(1), r) || r.size() < 5 || r.size() != 5u + r[0])
+            return at + " is not an Intel HEX record";
+        uint8_t sum = 0;
+        for (uint8_t b : r)
+            sum = static_cast<uint8_t>(sum + b);
+        if (sum != 0)
+            return "the checksum of " + at + " does not match its bytes";
+        uint32_t offset = static_cast<uint32_t>(r[1] << 8 | r[2]);
+        switch (r[3]) {
+        case 0x00: run.pieces.push_back({base + offset, std::vector<uint8_t>(r.begin() + 4, r.end() - 1)}); break;
+        case 0x01: ended = true; break;
+        case 0x02:
+            if (r[0] != 2)
+                return at + ": an extended segment address has two bytes";
+            base = static_cast<uint32_t>(r[4] << 8 | r[5]) << 4;
+            break;
+        case 0x04:
+            if (r[0] != 2)
+                return at + ": an extended linear address has two bytes";
+            base = static_cast<uint32_t>(r[4] << 8 | r[5]) << 16;
+            break;
+        case 0x03:
+        case 0x05: break;  // a start address: not part of the image
+        default: return at + ": unknown record type " + hex_address(r[3]);
+        }
+    }
+    if (!ended)
+        return "no end record";
+    return join_pieces(run, image);
+}
+
+std::string read_srecords(const std::vector<uint8_t>& file, Image& image)
+{
+    std::vector<std::string> lines = text_lines(file);
+    Run run;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty())
+            continue;
+        std::string at = "line " + number(i + 1);
+        std::vector<uint8_t> r;
+        if (line.size() < 4 || line[0] != 'S' || !hex_bytes(line.substr(2), r) || r.empty() || r.size() != 1u + r[0])
+            return at + " is not an S-record";
+        uint8_t sum = 0;
+        for (size_t k = 0; k + 1 < r.size(); ++k)
+            sum = static_cast<uint8_t>(sum + r[k]);
+        if (static_cast<uint8_t>(~sum) != r.back())
+            return "the checksum of " + at + " does not match its bytes";
+        char type = line[1];
+        size_t address_bytes = type == '1' ? 2 : type == '2' ? 3
+                                             : type == '3'   ? 4
+                                                             : 0;
+        if (address_bytes == 0)
+            continue;  // the header, counts and start addresses
+        if (r.size() < 2 + address_bytes)
+            return at + " is too short for its address";
+        uint32_t address = 0;
+        for (size_t k = 0; k < address_bytes; ++k)
+            address = address << 8 | r[1 + k];
+        run.pieces.push_back({address, std::vector<uint8_t>(r.begin() + 1 + static_cast<long>(address_bytes), r.end() - 1)});
+    }
+    return join_pieces(run, image);
+}
+
+bool looks_like_hex(const std::vector<uint8_t>& file)
+{
+    if (file.size() < 2 * hex_line_bytes)
+        return false;
+    for (uint8_t c : file)
+        if (hex_value(c) < 0 && c != '\n' && c != '\r')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool layout_named(const std::string& name, Layout& layout)
+{
+    struct Name {
+        const char* text;
+        Layout layout;
+    };
+    constexpr Name names[] = {
+        {"raw", Layout::raw},
+        {"header", Layout::header},
+        {"B", Layout::binary},
+        {"H", Layout::hex},
+        {"Z", Layout::qev},
+        {"F", Layout::wob},
+    };
+    for (const Name& n : names)
+        if (name == n.text) {
+            layout = n.layout;
+            return true;
+        }
+    return false;
+}
+
+std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
+{
+    const uint8_t* p = file.data();
+    size_t size = file.size();
+    if (layout == Layout::recognise) {
+        if (size >= wob_preamble + header_size && p[0] == 0x01 && p[4] == 0x01 && is_header(p + wob_preamble, size - wob_preamble))
+            layout = Layout::wob;
+        else if (is_header(p, size))
+            layout = Layout::header;
+        else if (size >= sizeof qev_title - 1 && std::memcmp(p, qev_title, sizeof qev_title - 1) == 0)
+            layout = Layout::qev;
+        else if (size > 0 && p[0] == ':')
+            layout = Layout::intel_hex;
+        else if (size > 1 && p[0] == 'S' && p[1] >= '0' && p[1] <= '9')
+            layout = Layout::srecord;
+        else if (looks_like_hex(file))
+            layout = Layout::hex;
+        else if (size >= 6 && three_bytes(p) == size - 6)
+            layout = Layout::binary;
+        else
+            layout = Layout::raw;
+    }
+    image.layout = layout;
+    image.bytes.clear();
+    image.origin = 0;
+    switch (layout) {
+    case Layout::recognise:
+    case Layout::raw:
+        image.bytes = file;
+        image.origin = raw_origin;
+        return "";
+    case Layout::header:
+        if (!is_header(p, size))
+            return "the file does not start with the 16-byte object header";
+        return take_code(p + 5, p + header_size, size - header_size, image);
+    case Layout::binary:
+        if (size < 6)
+            return "the file is shorter than its 6-byte head";
+        return take_code(p, p + 6, size - 6, image);
+    case Layout::wob: {
+        if (size < wob_preamble + header_size || p[0] != 0x01 || p[4] != 0x01 || !is_header(p + wob_preamble, size - wob_preamble))
+            return "the file does not start with the WOB preamble and the object header";
+        uint32_t total = three_bytes(p + 1);
+        if (total != size - wob_preamble)
+            return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
+        return take_code(p + wob_preamble + 5, p + wob_preamble + header_size, size - wob_preamble - header_size, image);
+    }
+    case Layout::hex: return read_hex(file, image);
+    case Layout::intel_hex: return read_intel_hex(file, image);
+    case Layout::srecord: return read_srecords(file, image);
+    case Layout::qev: return read_qev(file, image);
+    }
+    return "";
+}

@@ -1,0 +1,141 @@
+// mirkdis: turns an SC62015 byte image back into mirk source that
+// assembles to the same bytes at the same addresses.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "disasm/layouts.h"
+#include "disasm/symbols_file.h"
+#include "encode/decode.h"
+
+namespace {
+
+constexpr char usage_text[] =
+    "usage: mirkdis [options] FILE\n"
+    "  -o FILE            write the source to FILE instead of standard output\n"
+    "  --origin ADDR      FILE is a raw image that starts at ADDR\n"
+    "  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z, F,\n"
+    "                     I (Intel HEX) or S (S-records)\n"
+    "  --listing          add the address and bytes of every line as a comment\n"
+    "  --symbols FILE     names for addresses: mirk's symbol list, or NAME ADDR lines\n"
+    "  --entry ADDR       decode only the code reached from ADDR (repeatable)\n"
+    "  --data START-END   write the addresses START to END as data\n";
+
+[[noreturn]] void fail(const std::string& message)
+{
+    std::fprintf(stderr, "mirkdis: %s\n", message.c_str());
+    std::exit(1);
+}
+
+[[noreturn]] void usage()
+{
+    std::fputs(usage_text, stderr);
+    std::exit(2);
+}
+
+bool read_file(const char* name, std::vector<uint8_t>& out)
+{
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr)
+        return false;
+    uint8_t buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+int32_t address_argument(const char* option, const char* text)
+{
+    int32_t value = 0;
+    if (!parse_address(text, value))
+        fail(std::string(option) + ": \"" + text + "\" is no address");
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* input = nullptr;
+    const char* output = nullptr;
+    const char* symbols = nullptr;
+    Layout layout = Layout::recognise;
+    bool origin_given = false;
+    int32_t origin = 0;
+    DisassemblyOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc)
+                fail(a + " needs a value");
+            return argv[++i];
+        };
+        if (a == "-o") {
+            output = value();
+        } else if (a == "--origin") {
+            origin = address_argument("--origin", value());
+            origin_given = true;
+        } else if (a == "--layout") {
+            std::string name = value();
+            if (!layout_named(name, layout))
+                fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F, I, S");
+        } else if (a == "--listing") {
+            options.listing = true;
+        } else if (a == "--symbols") {
+            symbols = value();
+        } else if (a == "--entry") {
+            options.entries.push_back(address_argument("--entry", value()));
+        } else if (a == "--data") {
+            const char* text = value();
+            const char* dash = std::strchr(text, '-');
+            if (dash == nullptr)
+                fail(std::string("--data: \"") + text + "\" is not START-END");
+            std::string first(text, static_cast<size_t>(dash - text));
+            AddressRange range{address_argument("--data", first.c_str()), address_argument("--data", dash + 1)};
+            if (range.last < range.first)
+                fail(std::string("--data: \"") + text + "\" ends before it starts");
+            options.data.push_back(range);
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(usage_text, stdout);
+            return 0;
+        } else if (a.size() > 1 && a[0] == '-') {
+            std::fprintf(stderr, "mirkdis: unknown option %s\n", a.c_str());
+            usage();
+        } else if (input == nullptr) {
+            input = argv[i];
+        } else {
+            usage();
+        }
+    }
+    if (input == nullptr)
+        usage();
+    if (origin_given && layout == Layout::recognise)
+        layout = Layout::raw;
+
+    std::vector<uint8_t> file;
+    if (!read_file(input, file))
+        fail(std::string("cannot read ") + input);
+    Image image;
+    if (std::string why = read_image(file, layout, origin, image); !why.empty())
+        fail(std::string(input) + ": " + why);
+    if (symbols != nullptr) {
+        std::vector<uint8_t> text;
+        if (!read_file(symbols, text))
+            fail(std::string("cannot read ") + symbols);
+        if (std::string why = read_symbols(text, options.names); !why.empty())
+            fail(std::string(symbols) + ": " + why);
+    }
+
+    Decoder decoder;
+    FILE* out = stdout;
+    if (output != nullptr && (out = std::fopen(output, "wb")) == nullptr)
+        fail(std::string("cannot create ") + output);
+    bool written = decoder.disassemble(image.bytes.data(), image.bytes.size(), image.origin, options, out);
+    if (!written || std::fflush(out) != 0 || (output != nullptr && std::fclose(out) != 0))
+        fail(std::string("cannot write ") + (output != nullptr ? output : "the standard output"));
+    return 0;
+}

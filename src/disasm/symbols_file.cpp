@@ -1,0 +1,130 @@
+// Reading the names of a symbol file.
+#include "disasm/symbols_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "source/source.h"
+#include "state.h"
+
+namespace {
+
+bool is_hex_text(const std::string& s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+bool parse_digits(const std::string& digits, int base, int32_t& value)
+{
+    if (digits.empty() || digits.size() > 8)
+        return false;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(digits.c_str(), &end, base);
+    if (*end != '\0' || v > 0xFFFFFF)
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
+}
+
+constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR", "BP", "PX", "PY"};
+
+// A name that an operand can refer to as a label.
+bool usable_name(const std::string& name)
+{
+    if (name.empty() || name.size() > max_label_length || std::isdigit(static_cast<unsigned char>(name[0])))
+        return false;
+    for (char c : name)
+        if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_'))
+            return false;
+    for (const char* r : register_names)
+        if (name == r)
+            return false;
+    // L_ and six hexadecimal digits is the spelling of mirkdis's own labels.
+    if (name.size() == 8 && name.compare(0, 2, "L_") == 0 && is_hex_text(name.substr(2)))
+        return false;
+    for (int id = 0; id < keyword_count; ++id)
+        if (name == keyword_names[id])
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool parse_address(const char* text, int32_t& value)
+{
+    std::string s = text;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
+        return is_hex_text(s.substr(2)) && parse_digits(s.substr(2), 16, value);
+    if (s.size() > 1 && s[0] == '$')
+        return is_hex_text(s.substr(1)) && parse_digits(s.substr(1), 16, value);
+    if (s.size() > 1 && (s.back() == 'H' || s.back() == 'h'))
+        return is_hex_text(s.substr(0, s.size() - 1)) && parse_digits(s.substr(0, s.size() - 1), 16, value);
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return parse_digits(s, 10, value);
+}
+
+std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names)
+{
+    std::string all(text.begin(), text.end());
+    std::istringstream lines(all);
+    std::map<std::string, int32_t> found;
+    std::map<std::string, int> count;
+    std::string line;
+    int number = 0;
+    bool listing = all.find(" - Symbols -") != std::string::npos;
+    bool in_symbols = !listing;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find(" - Symbols -") != std::string::npos) {
+            in_symbols = true;
+            continue;
+        }
+        if (!in_symbols || line.empty() || line[0] == ';')
+            continue;
+        std::string name;
+        int32_t value = 0;
+        if (line.size() > 9 && is_hex_text(line.substr(0, 6)) && line.compare(6, 3, " : ") == 0) {
+            size_t bang = line.rfind(" ! ");
+            name = bang == std::string::npos ? line.substr(9) : line.substr(bang + 3);
+            parse_digits(line.substr(0, 6), 16, value);
+        } else {
+            std::istringstream fields(line);
+            std::string address, rest;
+            if (!(fields >> name >> address) || (fields >> rest)) {
+                if (listing)
+                    continue;
+                return "line " + std::to_string(number) + " is neither \"VVVVVV : NAME\" nor \"NAME ADDR\"";
+            }
+            if (!parse_address(address.c_str(), value)) {
+                if (listing)
+                    continue;
+                return "line " + std::to_string(number) + ": \"" + address + "\" is no address";
+            }
+        }
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        found[name] = value;
+        ++count[name];
+    }
+    for (const auto& [name, value] : found)
+        if (count[name] == 1 && usable_name(name))
+            names.push_back({name, value});
+    // One name per address: the first in alphabetical order.
+    std::stable_sort(names.begin(), names.end(), [](const KnownName& a, const KnownName& b) { return a.address < b.address; });
+    names.erase(std::unique(names.begin(), names.end(), [](const KnownName& a, const KnownName& b) { return a.address == b.address; }),
+                names.end());
+    return "";
+}

@@ -1,0 +1,20 @@
+// Names for addresses, from mirk's symbol list or a plain NAME ADDR file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encode/decode.h"
+
+// An address as mirkdis options and symbol files write it: 0B8000H,
+// $B8000, 0xB8000 or decimal 753664; false for anything else.
+bool parse_address(const char* text, int32_t& value);
+
+// Reads the names of a symbol file into names: the lines "VVVVVV : NAME"
+// of the symbol list that mirk -S -L writes (other lines of the listing
+// are passed over; a name inside a block is taken by its own name), or
+// lines "NAME ADDR". A name that a source line could not use as a label
+// (a register, a keyword, a name given twice) is left out. Returns "" or
+// the reason the file is refused.
+std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names);

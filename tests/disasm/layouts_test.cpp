@@ -1,0 +1,145 @@
+// Reading the object layouts back, and refusing those whose length or
+// checksum does not match; the names of a symbol file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "disasm/layouts.h"
+#include "disasm/symbols_file.h"
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+// ORG 1000H with the three bytes 08 12 06 (MV A,12H; RET).
+const std::vector<uint8_t> header = {0xFF, 0x00, 0x06, 0x01, 0x10, 0x03, 0x00, 0x00, 0x00, 0x10, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x0F};
+const std::vector<uint8_t> code = {0x08, 0x12, 0x06};
+
+std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void expect_read(const std::vector<uint8_t>& file, Layout layout, Layout recognised)
+{
+    Image image;
+    EXPECT_EQ(read_image(file, layout, 0, image), "");
+    EXPECT_EQ(image.layout, recognised);
+    EXPECT_EQ(image.origin, 0x1000);
+    EXPECT_EQ(image.bytes, code);
+}
+
+const std::string hex_line = "0300000010000812060000000000000000000000000000000000000000000000\n";
+const std::string qev = "----- QEV FOR E500 [A.OUT]\n---( 1 lines )---\n"
+                        "FF00060110030000001000FFFFFF000F"
+                        "081206"
+                        "00000000000000000000000000"
+                        "55\n"
+                        "( end of line )\n";
+
+TEST(Layouts, EveryLayoutIsReadAndRecognised)
+{
+    for (Layout given : {Layout::recognise, Layout::header})
+        expect_read(join(header, code), given, Layout::header);
+    std::vector<uint8_t> binary = join({0x03, 0x00, 0x00, 0x00, 0x10, 0x00}, code);
+    expect_read(binary, Layout::recognise, Layout::binary);
+    std::vector<uint8_t> wob = join(join({0x01, 0x13, 0x00, 0x00, 0x01}, header), code);
+    expect_read(wob, Layout::recognise, Layout::wob);
+    expect_read(bytes_of(hex_line), Layout::recognise, Layout::hex);
+    expect_read(bytes_of(qev), Layout::recognise, Layout::qev);
+}
+
+// The standard record formats, with checksums worked out by hand.
+TEST(Layouts, IntelHexAndSRecords)
+{
+    expect_read(bytes_of(":03100000081206CD\n:00000001FF\n"), Layout::recognise, Layout::intel_hex);
+    expect_read(bytes_of("S0030000FC\nS1061000081206C9\nS9031000EC\n"), Layout::recognise, Layout::srecord);
+    Image image;
+    // An extended linear address record gives the upper 16 bits.
+    EXPECT_EQ(read_image(bytes_of(":02000004000BEF\n:038000000812065D\n:00000001FF\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(image.origin, 0xB8000);
+    EXPECT_EQ(image.bytes, code);
+    EXPECT_EQ(read_image(bytes_of("S2070B80000812064D\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(image.origin, 0xB8000);
+    EXPECT_EQ(read_image(bytes_of(":03100000081206CE\n:00000001FF\n"), Layout::recognise, 0, image),
+              "the checksum of line 1 does not match its bytes");
+    EXPECT_EQ(read_image(bytes_of(":03100000081206CD\n"), Layout::recognise, 0, image), "no end record");
+    EXPECT_EQ(read_image(bytes_of(":0110000008E7\n:0110020006E7\n:00000001FF\n"), Layout::recognise, 0, image),
+              "the records leave a gap at 001001h");
+    EXPECT_EQ(read_image(bytes_of("S1061000081206C8\n"), Layout::recognise, 0, image), "the checksum of line 1 does not match its bytes");
+}
+
+TEST(Layouts, RawBytesTakeTheGivenOrigin)
+{
+    Image image;
+    EXPECT_EQ(read_image(code, Layout::recognise, 0x1000, image), "");
+    EXPECT_EQ(image.layout, Layout::raw);
+    EXPECT_EQ(image.origin, 0x1000);  // too short for any layout
+    EXPECT_EQ(read_image(join(header, code), Layout::raw, 0xB8000, image), "");
+    EXPECT_EQ(image.origin, 0xB8000);
+    EXPECT_EQ(image.bytes.size(), 19u);
+}
+
+TEST(Layouts, LengthsAndSumsThatDoNotMatchAreRefused)
+{
+    struct Bad {
+        std::vector<uint8_t> file;
+        Layout layout;
+        const char* reason;
+    };
+    std::string bad_sum = qev;
+    bad_sum.replace(bad_sum.find("55\n"), 2, "54");
+    std::string short_hex = hex_line;
+    short_hex.replace(0, 2, "23");  // 35 bytes of code need two lines
+    const Bad cases[] = {
+        {join(header, {0x08, 0x12}), Layout::header, "the length 3 in the head does not match the 2 bytes that follow it"},
+        {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), Layout::wob,
+         "the total 20 in the preamble does not match the 19 bytes that follow it"},
+        {join({0x04, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, "the length 4 in the head does not match the 3 bytes that follow it"},
+        {bytes_of(bad_sum), Layout::qev, "the sum at the end of line 3 does not match its bytes"},
+        {bytes_of(short_hex), Layout::hex, "the length 35 in the head needs 2 lines of hexadecimal digits, the file has 1"},
+        {code, Layout::header, "the file does not start with the 16-byte object header"},
+    };
+    for (const Bad& b : cases) {
+        Image image;
+        EXPECT_EQ(read_image(b.file, b.layout, 0, image), b.reason);
+    }
+}
+
+TEST(SymbolsFile, ListingSymbolsAndPlainLines)
+{
+    std::vector<KnownName> names;
+    std::string listing = "001000  08 12\tMV A,12H\n\n - Symbols -\n\n0B8000 : START\n0B8010 : LOOP\n0B8020 : SUB1\n0B8024 : SUB1 ! LOOP\n"
+                          "000004 : X\n0B8030 : L_0B8031\n";
+    // LOOP is given twice (in two blocks), X is a register and L_0B8031
+    // the spelling of a label of mirkdis's own: all left out.
+    ASSERT_EQ(read_symbols(bytes_of(listing), names), "");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].name, "START");
+    EXPECT_EQ(names[0].address, 0xB8000);
+    EXPECT_EQ(names[1].name, "SUB1");
+
+    names.clear();
+    ASSERT_EQ(read_symbols(bytes_of("print 0B8100H\ndraw $B8200\nNOP 1234\n"), names), "");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].name, "PRINT");
+    EXPECT_EQ(names[1].address, 0xB8200);
+
+    names.clear();
+    EXPECT_EQ(read_symbols(bytes_of("START\n"), names), "line 1 is neither \"VVVVVV : NAME\" nor \"NAME ADDR\"");
+}
+
+TEST(SymbolsFile, Addresses)
+{
+    int32_t v = 0;
+    EXPECT_TRUE(parse_address("0B8000H", v) && v == 0xB8000);
+    EXPECT_TRUE(parse_address("$FF", v) && v == 0xFF);
+    EXPECT_TRUE(parse_address("0x10", v) && v == 0x10);
+    EXPECT_TRUE(parse_address("4096", v) && v == 4096);
+    EXPECT_FALSE(parse_address("B8000", v));
+    EXPECT_FALSE(parse_address("1000000H", v));
+}
+
+}  // namespace
