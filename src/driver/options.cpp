@@ -40,15 +40,16 @@ char option_letter(const char* argument)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Output files are opened with a large buffer (listing_buffer and
-// object_buffer): the listing and the object file are written a byte or a
-// few at a time. The buffer is given, not left to the library, which
-// would otherwise pick its own small size. Each kind of file has one; a
-// repeated -L or -O closes the file that used it before the next one is
-// created.
-FILE* create_output(const char* name, const char* mode, char* buffer)
+// Output files are opened in binary mode, so that their bytes are the same
+// on every system: a line of the listing ends in a line feed on Windows
+// too. They get a large buffer (listing_buffer and object_buffer): the
+// listing and the object file are written a byte or a few at a time. The
+// buffer is given, not left to the library, which would otherwise pick
+// its own small size. Each kind of file has one; a repeated -L or -O
+// closes the file that used it before the next one is created.
+FILE* create_output(const char* name, char* buffer)
 {
-    FILE* file = std::fopen(name, mode);
+    FILE* file = std::fopen(name, "wb");
     if (file == nullptr)
         cannot_create(name);
     std::setvbuf(file, buffer, _IOFBF, output_buffer_size);
@@ -167,7 +168,7 @@ void read_command_line(int argc, char** argv)
             if (listing_file != nullptr)
                 std::fclose(listing_file);
             listing_file = nullptr;
-            listing_file = create_output(listing_name, "w", listing_buffer);
+            listing_file = create_output(listing_name, listing_buffer);
             break;
         case 'O':
             opt_O = 1;
@@ -176,7 +177,7 @@ void read_command_line(int argc, char** argv)
             if (object_file != nullptr)
                 std::fclose(object_file);
             object_file = nullptr;
-            object_file = create_output(object_name, "wb", object_buffer);
+            object_file = create_output(object_name, object_buffer);
             break;
         case 'E': opt_E = 1; break;
         case 'S': opt_S = 1; break;

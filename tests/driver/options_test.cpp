@@ -3,8 +3,6 @@
 // overwrite the source.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -81,9 +80,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        std::string pattern = (fs::temp_directory_path() / "mirk-options-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = make_temp_folder("mirk-options-");
         home = fs::current_path();
         fs::current_path(folder);
     }
@@ -258,6 +255,7 @@ struct Refusal {
 
 TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
 {
+    SKIP_DEATH_TEST_ON_WINDOWS();
     const std::string source = " NOP\n END\n";
     const Refusal cases[] = {
         {"derived listing name", {"prog.lst", "-L"}, "prog.lst", {"prog.lst"}},
@@ -286,7 +284,7 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
             fs::create_directory("sub");
         EXPECT_EXIT(
             {
-                std::freopen("console.txt", "w", stdout);
+                std::freopen("console.txt", "wb", stdout);
                 run(c.words);
             },
             ::testing::ExitedWithCode(1), "");
@@ -300,6 +298,7 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
 
 TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
 {
+    SKIP_DEATH_TEST_ON_WINDOWS();
     const Refusal cases[] = {
         {"same name", {"prog", "-Lout", "-Oout"}, "out", {}},
         {"object first", {"prog", "-Oout", "-Lout"}, "out", {}},
@@ -315,7 +314,7 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
         fs::create_symlink("keep", "link");
         EXPECT_EXIT(
             {
-                std::freopen("console.txt", "w", stdout);
+                std::freopen("console.txt", "wb", stdout);
                 run(c.words);
             },
             ::testing::ExitedWithCode(1), "");
@@ -334,9 +333,10 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
 
 TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
 {
+    SKIP_DEATH_TEST_ON_WINDOWS();
     EXPECT_EXIT(
         {
-            std::freopen("console.txt", "w", stdout);
+            std::freopen("console.txt", "wb", stdout);
             run({"prog", "-Lno/such/folder.lst", "-Oprog.obj"});
         },
         ::testing::ExitedWithCode(1), "");

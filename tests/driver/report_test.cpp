@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -218,6 +219,7 @@ std::string read_text(const char* name)
 
 TEST_F(Report, FailedWritesEndTheRun)
 {
+    SKIP_DEATH_TEST_ON_WINDOWS();
     fs::path folder = fs::temp_directory_path() / ("mirk-report-" + std::to_string(getpid()));
     fs::create_directories(folder);
     std::string console = (folder / "console.txt").string();
@@ -234,7 +236,7 @@ TEST_F(Report, FailedWritesEndTheRun)
         SCOPED_TRACE(c.listing ? "listing" : "object");
         EXPECT_EXIT(
             {
-                std::freopen(console.c_str(), "w", stdout);
+                std::freopen(console.c_str(), "wb", stdout);
                 FILE* bad = failed_stream(stream.c_str());
                 (c.listing ? listing_file : object_file) = bad;
                 c.listing ? check_listing_io() : check_object_io();

@@ -8,9 +8,11 @@
 // A case folder holds:
 //   args            line 1: the arguments, split at blanks ("..." quotes one);
 //                   further lines: "exit N" (expected status, default 0),
-//                   "vmem KiB" (address-space limit for the run),
-//                   "input PATH" (a file outside the case, relative to the
-//                   case folder, copied in under its own name)
+//                   "vmem KiB" (address-space limit for the run; POSIX
+//                   only), "input PATH" (a file outside the case, relative
+//                   to the case folder, copied in under its own name),
+//                   "posix REASON" or "windows REASON" (the case runs only
+//                   there; elsewhere it is skipped, printing the reason)
 //   expect/stdout   the console text after the banner (missing: empty)
 //   expect/stdout.full  the whole console text, banner included, instead
 //   expect/NAME     a file that must exist with exactly these bytes
@@ -18,9 +20,21 @@
 //   expect/absent   names of files that must not exist, one a line
 //   anything else   input, copied; inputs not named under expect/ must
 //                   come out of the run unchanged
+//
+// A skipped case exits with skipped_status. On Windows the console is in
+// text mode, which writes each line end as CR LF: the console text has
+// them turned back into LF before it is compared, and every file is
+// compared as it is.
+#ifdef _WIN32
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -38,6 +52,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int skipped_status = 77;
+
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
 
 const std::string banner = "\n<<< MIRK Ver1.33  for CPU-SC62015 by the mirk developers >>>\n\n";
 
@@ -249,75 +271,118 @@ std::vector<std::string> split_arguments(const std::string& line)
     return words;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+std::string without_carriage_returns_before_line_feeds(const std::string& text)
 {
-    if (argc != 3) {
-        std::cerr << "usage: e2e_runner MIRK CASE_DIR\n";
-        return 2;
-    }
-    fs::path mirk = fs::absolute(argv[1]);
-    fs::path case_dir = fs::absolute(argv[2]);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
 
-    std::istringstream args_text(read_file(case_dir / "args"));
-    std::string args_line;
-    std::getline(args_text, args_line);
-    std::vector<std::string> arguments = split_arguments(args_line);
-    int expected_status = 0;
-    long vmem_kib = 0;
-    std::vector<fs::path> extra_inputs;
-    for (std::string extra; std::getline(args_text, extra);) {
-        std::istringstream words(extra);
-        std::string key;
-        words >> key;
-        if (key == "exit")
-            words >> expected_status;
-        else if (key == "vmem")
-            words >> vmem_kib;
-        else if (key == "input") {
-            std::string path;
-            words >> path;
-            extra_inputs.push_back(case_dir / path);
-        } else if (!key.empty()) {
-            std::cerr << "unknown line in args: " << extra << "\n";
-            return 2;
-        }
-    }
+// Whether the folder holds a file of exactly this name: where the file
+// system ignores case, fs::exists finds other spellings too.
+bool exists_as_spelled(const fs::path& path)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error))
+        if (entry.path().filename() == path.filename())
+            return true;
+    return false;
+}
 
+// A new empty folder under the system's folder for temporary files.
+fs::path make_work_folder()
+{
+#ifdef _WIN32
+    fs::path root = fs::temp_directory_path();
+    for (unsigned n = 0;; ++n) {
+        fs::path folder = root / ("mirk-e2e-" + std::to_string(_getpid()) + "-" + std::to_string(n));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+#else
     const char* tmp_root = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/mirk-e2e-XXXXXX";
     std::vector<char> pattern_buf(pattern.begin(), pattern.end());
     pattern_buf.push_back('\0');
     if (mkdtemp(pattern_buf.data()) == nullptr) {
         std::perror("mkdtemp");
-        return 2;
+        std::exit(2);
     }
-    fs::path work = pattern_buf.data();
+    return pattern_buf.data();
+#endif
+}
 
-    // Copy the inputs and remember them, to check that the run left them alone.
-    std::map<std::string, std::string> inputs;
-    for (const auto& entry : fs::recursive_directory_iterator(case_dir)) {
-        fs::path rel = fs::relative(entry.path(), case_dir);
-        std::string first = rel.begin()->string();
-        if (first == "expect" || rel == "args")
+struct RunResult {
+    bool exited;      // false: ended by a signal or could not start
+    int status;       // the exit status when it exited
+    std::string how;  // otherwise, what ended it
+};
+
+#ifdef _WIN32
+// One argument as the C runtime of the started program splits its command
+// line: in quotes when it holds a blank or a quote, a quote and the
+// backslashes before it escaped.
+std::string quoted_argument(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
             continue;
-        if (entry.is_directory()) {
-            fs::create_directories(work / rel);
-        } else {
-            fs::create_directories((work / rel).parent_path());
-            fs::copy_file(entry.path(), work / rel);
-            inputs[rel.string()] = read_file(entry.path());
         }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
     }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
 
-    for (const fs::path& path : extra_inputs) {
-        std::string name = path.filename().string();
-        fs::copy_file(path, work / name);
-        inputs[name] = read_file(path);
-    }
-
-    fs::path console = work.string() + ".stdout";
+// Runs mirk in the work folder with its console going to the file console
+// and no input: the runner's own descriptors are pointed there while mirk
+// runs, and put back after.
+RunResult run_mirk(const fs::path& mirk, const std::vector<std::string>& arguments, const fs::path& work,
+                   const fs::path& console, long)
+{
+    std::fflush(stdout);
+    int saved_out = _dup(1), saved_in = _dup(0);
+    int out = _open(console.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+    int in = _open("NUL", _O_RDONLY | _O_BINARY);
+    if (out < 0 || in < 0)
+        return {false, 0, "cannot open the console file"};
+    _dup2(out, 1);
+    _dup2(in, 0);
+    _close(out);
+    _close(in);
+    fs::path here = fs::current_path();
+    fs::current_path(work);
+    std::string program = mirk.string();
+    std::vector<std::string> words = {quoted_argument(program)};
+    for (const std::string& a : arguments)
+        words.push_back(quoted_argument(a));
+    std::vector<const char*> av;
+    for (const std::string& w : words)
+        av.push_back(w.c_str());
+    av.push_back(nullptr);
+    intptr_t status = _spawnv(_P_WAIT, program.c_str(), av.data());
+    fs::current_path(here);
+    _dup2(saved_out, 1);
+    _dup2(saved_in, 0);
+    _close(saved_out);
+    _close(saved_in);
+    if (status == -1)
+        return {false, 0, "could not be started"};
+    return {true, static_cast<int>(status), ""};
+}
+#else
+RunResult run_mirk(const fs::path& mirk, std::vector<std::string> arguments, const fs::path& work,
+                   const fs::path& console, long vmem_kib)
+{
     pid_t child = fork();
     if (child == 0) {
         if (chdir(work.c_str()) != 0)
@@ -344,17 +409,99 @@ int main(int argc, char** argv)
     }
     int status = 0;
     waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return {false, 0, "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
+    return {true, WEXITSTATUS(status), ""};
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::cerr << "usage: e2e_runner MIRK CASE_DIR\n";
+        return 2;
+    }
+    fs::path mirk = fs::absolute(argv[1]);
+    fs::path case_dir = fs::absolute(argv[2]);
+
+    std::istringstream args_text(read_file(case_dir / "args"));
+    std::string args_line;
+    std::getline(args_text, args_line);
+    std::vector<std::string> arguments = split_arguments(args_line);
+    int expected_status = 0;
+    long vmem_kib = 0;
+    std::vector<fs::path> extra_inputs;
+    std::string only_on, skip_reason;
+    for (std::string extra; std::getline(args_text, extra);) {
+        std::istringstream words(extra);
+        std::string key;
+        words >> key;
+        if (key == "exit")
+            words >> expected_status;
+        else if (key == "vmem")
+            words >> vmem_kib;
+        else if (key == "posix" || key == "windows") {
+            only_on = key;
+            std::getline(words >> std::ws, skip_reason);
+        } else if (key == "input") {
+            std::string path;
+            words >> path;
+            extra_inputs.push_back(case_dir / path);
+        } else if (!key.empty()) {
+            std::cerr << "unknown line in args: " << extra << "\n";
+            return 2;
+        }
+    }
+
+    if (!only_on.empty() && only_on != (on_windows ? "windows" : "posix")) {
+        std::cout << "SKIPPED: " << only_on << " only: " << skip_reason << "\n";
+        return skipped_status;
+    }
+    if (on_windows && vmem_kib > 0) {
+        std::cout << "SKIPPED: the address-space limit (vmem) needs setrlimit, which Windows lacks\n";
+        return skipped_status;
+    }
+    fs::path work = make_work_folder();
+
+    // Copy the inputs and remember them, to check that the run left them alone.
+    std::map<std::string, std::string> inputs;
+    for (const auto& entry : fs::recursive_directory_iterator(case_dir)) {
+        fs::path rel = fs::relative(entry.path(), case_dir);
+        std::string first = rel.begin()->string();
+        if (first == "expect" || rel == "args")
+            continue;
+        if (entry.is_directory()) {
+            fs::create_directories(work / rel);
+        } else {
+            fs::create_directories((work / rel).parent_path());
+            fs::copy_file(entry.path(), work / rel);
+            inputs[rel.string()] = read_file(entry.path());
+        }
+    }
+
+    for (const fs::path& path : extra_inputs) {
+        std::string name = path.filename().string();
+        fs::copy_file(path, work / name);
+        inputs[name] = read_file(path);
+    }
+
+    fs::path console = work.string() + ".stdout";
+    RunResult run = run_mirk(mirk, arguments, work, console, vmem_kib);
 
     bool ok = true;
-    if (!WIFEXITED(status)) {
-        std::cerr << "mirk did not exit normally (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")\n";
+    if (!run.exited) {
+        std::cerr << "mirk did not exit normally (" << run.how << ")\n";
         ok = false;
-    } else if (WEXITSTATUS(status) != expected_status) {
-        std::cerr << "exit status " << WEXITSTATUS(status) << ", expected " << expected_status << "\n";
+    } else if (run.status != expected_status) {
+        std::cerr << "exit status " << run.status << ", expected " << expected_status << "\n";
         ok = false;
     }
 
     std::string printed = read_file(console);
+    if (on_windows)
+        printed = without_carriage_returns_before_line_feeds(printed);
     fs::path expect = case_dir / "expect";
     if (fs::exists(expect / "stdout.full")) {
         ok &= compare("console", read_file(expect / "stdout.full"), printed, false);
@@ -378,7 +525,7 @@ int main(int argc, char** argv)
             if (rel == "absent") {
                 std::istringstream names(read_file(entry.path()));
                 for (std::string name; std::getline(names, name);) {
-                    if (!name.empty() && fs::exists(work / name)) {
+                    if (!name.empty() && exists_as_spelled(work / name)) {
                         std::cerr << "file " << name << " exists but should not\n";
                         ok = false;
                     }
