@@ -3,6 +3,7 @@
 // use such a folder in a death test.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -27,3 +28,24 @@ inline std::filesystem::path make_temp_folder(const std::string& prefix)
 #else
 #define SKIP_DEATH_TEST_ON_WINDOWS() static_cast<void>(0)
 #endif
+
+// A new file for reading and writing that is removed when it is closed,
+// like std::tmpfile. On Windows the C library's own makes its files in the
+// top folder of the drive under names that other processes take as well,
+// so one is made under the folder for temporary files instead.
+inline FILE* temp_file()
+{
+#ifdef _WIN32
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int tries = 0; tries < 100; ++tries) {
+        std::filesystem::path name = std::filesystem::temp_directory_path() / ("mirk-" + std::to_string(random()));
+        // D: removed when it is closed.
+        if (FILE* file = std::fopen(name.string().c_str(), "w+bD"); file != nullptr)
+            return file;
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}

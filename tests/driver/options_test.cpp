@@ -38,6 +38,11 @@ TEST(FindExtension, CountsUpToTheLastDotOfTheLastComponent)
         {"a.b/c.d\\e", 0},
         {"a\\b/.x", 5},
         {"dir.d/", 0},
+        // A drive letter is neither an extension nor a folder.
+        {"C:prog", 0},
+        {"C:prog.s", 7},
+        {"C:\\src\\prog.asm", 12},
+        {"C:src.d\\prog", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(find_extension(c.name), c.expected) << c.name;
@@ -56,6 +61,8 @@ TEST(DeriveFileNames, AddLowerCaseExtensionsToTheTypedName)
         {"prog.", "prog.", "prog.obj", "prog.lst"},
         {"src.old\\prog", "src.old\\prog.asm", "src.old\\prog.obj", "src.old\\prog.lst"},
         {"src.old/prog", "src.old/prog.asm", "src.old/prog.obj", "src.old/prog.lst"},
+        {"C:prog", "C:prog.asm", "C:prog.obj", "C:prog.lst"},
+        {"C:\\src\\prog.asm", "C:\\src\\prog.asm", "C:\\src\\prog.obj", "C:\\src\\prog.lst"},
         {"-L", "-L.asm", "-L.obj", "-L.lst"},
         // Names of more than 127 characters are used whole.
         {long_stem, long_stem + ".asm", long_stem + ".obj", long_stem + ".lst"},

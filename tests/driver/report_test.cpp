@@ -114,7 +114,7 @@ protected:
             for (int c; (c = std::fgetc(listing_file)) != EOF;)
                 listing.push_back(static_cast<char>(c));
             std::fclose(listing_file);
-            listing_file = std::tmpfile();
+            listing_file = temp_file();
         }
     }
     SourceFile file = {};
@@ -125,7 +125,7 @@ const std::string wipe = "                 \r";  // 17 blanks and a carriage ret
 TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 {
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::bad_separator, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t12\tBad separater\n");
@@ -136,7 +136,7 @@ TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 TEST_F(Report, NothingForCodeZero)
 {
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::none, console, listing);
     EXPECT_EQ(console, "");
@@ -153,7 +153,7 @@ TEST_F(Report, WarningsOnlyWithTheOptionAndNeverFatal)
 
     opt_W = 1;
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     report(ErrorCode::org_already_set, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t12\tWarning: Location counter already set\n");
     EXPECT_EQ(listing, "prog.asm\t12\tWarning: Location counter already set\n");
@@ -246,8 +246,8 @@ TEST_F(Report, FailedWritesEndTheRun)
         EXPECT_EQ(read_text(console.c_str()), c.text);
     }
     // A stream without the error flag passes.
-    listing_file = std::tmpfile();
-    object_file = std::tmpfile();
+    listing_file = temp_file();
+    object_file = temp_file();
     check_listing_io();
     check_object_io();
     std::fclose(object_file);
