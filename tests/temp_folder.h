@@ -1,9 +1,12 @@
 // A fresh folder of a test's own under the system's folder for temporary
-// files, on every system the tests run on; and the skip of the tests that
-// use such a folder in a death test.
+// files, on every system the tests run on, also for death tests; and a
+// temporary file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -19,15 +22,39 @@ inline std::filesystem::path make_temp_folder(const std::string& prefix)
     }
 }
 
-// A death test on Windows runs the whole test again in a new process,
-// which makes a folder of its own and so writes its console text where the
-// test does not look. The e2e cases cover what these tests check there.
+// The folder of a test that runs death tests in it. On Windows a death
+// test runs the whole test again in a new process (GoogleTest starts the
+// program again for it): that process takes over the folder that the test
+// made, named in an environment variable, so that what it writes lands
+// where the test looks. Elsewhere the child is a fork, which shares it.
+inline bool in_death_test_child() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+inline std::filesystem::path make_death_test_folder(const std::string& prefix)
+{
 #ifdef _WIN32
-#define SKIP_DEATH_TEST_ON_WINDOWS() \
-    GTEST_SKIP() << "a death test on Windows runs in a new process, with a temporary folder of its own"
+    constexpr const char* variable = "MIRK_DEATH_TEST_FOLDER";
+    if (const char* inherited = std::getenv(variable); inherited != nullptr && in_death_test_child())
+        return inherited;
+    std::filesystem::path folder = make_temp_folder(prefix);
+    _putenv_s(variable, folder.string().c_str());
+    return folder;
 #else
-#define SKIP_DEATH_TEST_ON_WINDOWS() static_cast<void>(0)
+    return make_temp_folder(prefix);
 #endif
+}
+
+// Removes what make_death_test_folder made: a death test's child on
+// Windows empties the folder, which belongs to the test that started it.
+inline void remove_death_test_folder(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    if (!in_death_test_child()) {
+        std::filesystem::remove_all(folder, ignored);
+        return;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
+}
 
 // A new file for reading and writing that is removed when it is closed,
 // like std::tmpfile. On Windows the C library's own makes its files in the

@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        folder = make_temp_folder("mirk-options-");
+        folder = make_death_test_folder("mirk-options-");
         home = fs::current_path();
         fs::current_path(folder);
     }
@@ -99,8 +99,7 @@ protected:
             std::fclose(object_file);
         listing_file = object_file = nullptr;
         fs::current_path(home);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        remove_death_test_folder(folder);
     }
     static void run(std::vector<std::string> words)
     {
@@ -262,7 +261,6 @@ struct Refusal {
 
 TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
 {
-    SKIP_DEATH_TEST_ON_WINDOWS();
     const std::string source = " NOP\n END\n";
     const Refusal cases[] = {
         {"derived listing name", {"prog.lst", "-L"}, "prog.lst", {"prog.lst"}},
@@ -270,10 +268,18 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
         {"object named as the source", {"prog.asm", "-Oprog.asm"}, "prog.asm", {"prog.asm"}},
         {"./ spelling", {"prog.asm", "-L", "-O./prog.asm"}, "./prog.asm", {"prog.asm"}},
         {"derived source name", {"prog", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+#ifndef _WIN32  // a symbolic link needs a privilege on Windows, and Wine makes none
         {"symbolic link", {"prog.asm", "-Llink.lst"}, "link.lst", {"link.lst", "prog.asm"}},
+#endif
         {"hard link", {"prog.asm", "-Ohard.obj"}, "hard.obj", {"hard.obj", "prog.asm"}},
         {"path through a folder", {"prog.asm", "-Lsub/../prog.asm"}, "sub/../prog.asm", {"prog.asm", "sub"}},
         {"after other files", {"prog.asm", "-Lfine.lst", "-Ofine.obj", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+#ifdef _WIN32
+        // The file system ignores case, and the backslash separates folders.
+        {".\\ spelling", {"prog.asm", "-L", "-O.\\prog.asm"}, ".\\prog.asm", {"prog.asm"}},
+        {"upper case", {"prog.asm", "-OPROG.ASM"}, "PROG.ASM", {"prog.asm"}},
+        {"path through a folder, backslashes", {"prog", "-Lsub\\..\\Prog.Asm"}, "sub\\..\\Prog.Asm", {"prog.asm", "sub"}},
+#endif
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,7 +293,7 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
             fs::create_symlink("prog.asm", "link.lst");
         if (what == "hard link")
             fs::create_hard_link("prog.asm", "hard.obj");
-        if (what == "path through a folder")
+        if (what.rfind("path through a folder", 0) == 0)
             fs::create_directory("sub");
         EXPECT_EXIT(
             {
@@ -305,20 +311,30 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
 
 TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
 {
-    SKIP_DEATH_TEST_ON_WINDOWS();
     const Refusal cases[] = {
         {"same name", {"prog", "-Lout", "-Oout"}, "out", {}},
         {"object first", {"prog", "-Oout", "-Lout"}, "out", {}},
         {"./ spelling", {"prog", "-Lout", "-O./out"}, "./out", {}},
         {"an existing file", {"prog", "-Lkeep", "-Okeep"}, "keep", {"keep"}},
+#ifdef _WIN32
+        {"upper case", {"prog", "-Lout", "-OOUT"}, "OUT", {}},
+        {".\\ spelling of an existing file", {"prog", "-Lkeep", "-O.\\KEEP"}, ".\\KEEP", {"keep"}},
+        {"slash and backslash", {"prog", "-Lsub/out", "-Osub\\out"}, "sub\\out", {}},
+    };
+    // A symbolic link needs a privilege on Windows, and Wine makes none.
+    const std::vector<std::string> always_there = {"keep"};
+#else
         {"a link to an existing file", {"prog", "-Lkeep", "-Olink"}, "link", {"keep", "link"}},
     };
+    const std::vector<std::string> always_there = {"keep", "link"};
+#endif
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
         write("keep", "kept\n");
-        fs::create_symlink("keep", "link");
+        if (always_there.size() > 1)
+            fs::create_symlink("keep", "link");
         EXPECT_EXIT(
             {
                 std::freopen("console.txt", "wb", stdout);
@@ -329,7 +345,7 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
         fs::remove("console.txt");
         EXPECT_EQ(console, std::string(" File cannot create. (") + c.refused + ")\n Assemble aborted.\n");
         std::vector<std::string> files = c.files;
-        for (const char* always : {"keep", "link"})
+        for (const std::string& always : always_there)
             if (std::find(files.begin(), files.end(), always) == files.end())
                 files.push_back(always);
         std::sort(files.begin(), files.end());
@@ -340,7 +356,6 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
 
 TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
 {
-    SKIP_DEATH_TEST_ON_WINDOWS();
     EXPECT_EXIT(
         {
             std::freopen("console.txt", "wb", stdout);

@@ -219,9 +219,7 @@ std::string read_text(const char* name)
 
 TEST_F(Report, FailedWritesEndTheRun)
 {
-    SKIP_DEATH_TEST_ON_WINDOWS();
-    fs::path folder = fs::temp_directory_path() / ("mirk-report-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    fs::path folder = make_death_test_folder("mirk-report-");
     std::string console = (folder / "console.txt").string();
     std::string stream = (folder / "stream.txt").string();
     struct Case {
@@ -252,7 +250,7 @@ TEST_F(Report, FailedWritesEndTheRun)
     check_object_io();
     std::fclose(object_file);
     object_file = nullptr;
-    fs::remove_all(folder);
+    remove_death_test_folder(folder);
 }
 
 }  // namespace
