@@ -69,7 +69,10 @@ std::wstring normal_spelling(const char* name)
 FILE* open_regular_file(const char* name, FileIdentity& identity)
 {
     // Only a file on disk reaches its end: a device such as CON or NUL, a
-    // pipe or a folder is refused. Nothing here waits for a writer.
+    // pipe or a folder is refused. Nothing here waits for a writer. The
+    // file is read in binary mode, byte for byte as on other systems: the
+    // reader removes a CR before a line feed itself, and text mode would
+    // end the file at its first Ctrl-Z byte.
     FILE* file = std::fopen(name, "rb");
     if (file == nullptr)
         return nullptr;
