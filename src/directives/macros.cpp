@@ -390,7 +390,9 @@ bool macro_feed_line()
         return false;
     }
     const char* text = cur_macro->lines[macro_line_index];
-    int length = static_cast<int>(stpcpy(line, text) - line);
+    size_t text_length = std::strlen(text);
+    std::memcpy(line, text, text_length + 1);
+    int length = static_cast<int>(text_length);
     // Until a parameter is replaced, the line is the body line as written.
     substitute_params(cur_macro, cur_macro->first_param[macro_line_index], length);
     ++macro_line_index;

@@ -72,7 +72,8 @@ char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 int find_extension(const char* name)
 {
     // Only a dot in the last path component counts; '/' separates folders
-    // like the backslash.
+    // like the backslash. A drive letter ("C:prog") holds no dot, so it is
+    // never taken for an extension, and the name keeps it whole.
     int b = 0;
     int d = -1;
     for (int i = 0; name[i] != '\0'; ++i) {

@@ -140,7 +140,10 @@ void open_output(bool listing, const char* name)
 {
     FILE*& file = listing ? listing_file : object_file;
     OutputPlace& place = listing ? listing_place : object_place;
-    const char* mode = listing ? "w" : "wb";
+    // Both files are written in binary mode, so that their bytes are the
+    // same on every system: a line of the listing ends in a line feed on
+    // Windows too.
+    const char* mode = "wb";
     // The file a repeated -L or -O opened before is no output of the run.
     if (file != nullptr)
         std::fclose(file);

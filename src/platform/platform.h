@@ -49,26 +49,30 @@ std::string link_target(const char* name);
 bool is_direct_output(const char* name);
 
 // Writes to a stream that only this program's one thread uses, without
-// taking the stream's lock for every byte where the system allows it.
+// taking the stream's lock for every byte where the system allows it
+// (glibc for all three; Windows and the other POSIX systems for single
+// bytes, the calls that come most often).
 #if defined(_WIN32)
 inline void put_byte(int c, FILE* file)
 {
     _fputc_nolock(c, file);
 }
-inline void write_bytes(const void* data, size_t size, FILE* file) { _fwrite_nolock(data, 1, size, file); }
-inline bool stream_failed(FILE* file) { return std::ferror(file) != 0; }
-#elif defined(__GLIBC__)
-inline void put_byte(int c, FILE* file)
-{
-    putc_unlocked(c, file);
-}
-inline void write_bytes(const void* data, size_t size, FILE* file) { fwrite_unlocked(data, 1, size, file); }
-inline bool stream_failed(FILE* file) { return ferror_unlocked(file) != 0; }
 #else
 inline void put_byte(int c, FILE* file)
 {
     putc_unlocked(c, file);
 }
-inline void write_bytes(const void* data, size_t size, FILE* file) { std::fwrite(data, 1, size, file); }
+#endif
+#if defined(__GLIBC__)
+inline void write_bytes(const void* data, size_t size, FILE* file)
+{
+    fwrite_unlocked(data, 1, size, file);
+}
+inline bool stream_failed(FILE* file) { return ferror_unlocked(file) != 0; }
+#else
+inline void write_bytes(const void* data, size_t size, FILE* file)
+{
+    std::fwrite(data, 1, size, file);
+}
 inline bool stream_failed(FILE* file) { return std::ferror(file) != 0; }
 #endif

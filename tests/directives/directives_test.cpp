@@ -11,6 +11,7 @@
 #include "output/output.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
     {
         if (listing_file != nullptr)
             std::fclose(listing_file);
-        listing_file = std::tmpfile();
+        listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
         pass = Pass::code;
         opt_L = 1;

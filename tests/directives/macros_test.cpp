@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ TEST_F(Macro, SubstitutionStopsAtTheLineLimit)
 // line is added); the definition's code is left in line_err.
 void define_from_text(const std::string& header, const std::string& body)
 {
-    FILE* file = std::tmpfile();
+    FILE* file = temp_file();
     ASSERT_NE(file, nullptr);
     std::fprintf(file, "%s ENDM\n", body.c_str());
     std::rewind(file);
@@ -442,7 +443,7 @@ TEST_F(Macro, EndOfDefinition)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body_line);
         reset_macro_state();
-        FILE* file = std::tmpfile();
+        FILE* file = temp_file();
         ASSERT_NE(file, nullptr);
         std::fprintf(file, "%s\n ENDM\n", c.body_line);
         std::rewind(file);
@@ -498,7 +499,7 @@ TEST_F(Macro, DefinitionHeader)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
         reset_macro_state();
-        FILE* file = std::tmpfile();
+        FILE* file = temp_file();
         ASSERT_NE(file, nullptr);
         std::fprintf(file, " NOP\n ENDM\n");
         std::rewind(file);

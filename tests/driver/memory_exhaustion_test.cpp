@@ -3,8 +3,10 @@
 // first, and the child must print its message and end with status 1.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,11 @@ namespace {
 // in turn, so that no free block of any size class remains and the next
 // allocation of any size fails. The console goes to the error stream,
 // where the death test reads it.
+#ifdef _WIN32
+// Windows has no limit on a process's address space that the test could
+// set, so the fixture skips every test there.
+void exhaust_memory() {}
+#else
 void exhaust_memory()
 {
     std::fflush(stdout);
@@ -57,6 +64,7 @@ void exhaust_memory()
     for (size_t size = 4096; size > 0; --size)
         take_all(size);
 }
+#endif
 
 // The source file that the case of the read-ahead buffer reads; opened
 // before the memory is used up.
@@ -74,6 +82,9 @@ protected:
     {
 #ifdef MIRK_UNDER_ASAN
         GTEST_SKIP() << "AddressSanitizer's allocator reports exhaustion itself";
+#endif
+#ifdef _WIN32
+        GTEST_SKIP() << "the memory is used up under an address-space limit (setrlimit), which Windows lacks";
 #endif
         GTEST_FLAG_SET(death_test_style, "fast");
         reset_all_state();

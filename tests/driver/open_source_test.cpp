@@ -2,40 +2,49 @@
 // waits for a writer.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "driver/driver.h"
 #include "source/source.h"
+#include "temp_folder.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 TEST(OpenSourceFile, TakesRegularFilesOnly)
 {
-    char folder[] = "/tmp/mirk-open-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string regular = std::string(folder) + "/prog.asm";
-    std::string fifo = std::string(folder) + "/pipe.asm";
+    fs::path folder = make_temp_folder("mirk-open-");
+    std::string regular = (folder / "prog.asm").string();
     FILE* f = std::fopen(regular.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(" END\n", f);
     std::fclose(f);
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
     struct Case {
         std::string name;
         bool opens;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {regular, true},
-        {fifo, false},  // no writer: a blocking open would wait for ever
-        {"/dev/zero", false},
-        {folder, false},
-        {std::string(folder) + "/missing.asm", false},
+        {folder.string(), false},
+        {(folder / "missing.asm").string(), false},
     };
+#ifdef _WIN32
+    cases.push_back({"NUL", false});
+#else
+    std::string fifo = (folder / "pipe.asm").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, false});  // no writer: a blocking open would wait for ever
+    cases.push_back({"/dev/zero", false});
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SourceFile file{};
@@ -48,9 +57,8 @@ TEST(OpenSourceFile, TakesRegularFilesOnly)
             std::free(file.buffer);
         }
     }
-    unlink(regular.c_str());
-    unlink(fifo.c_str());
-    rmdir(folder);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
 }
 
 // The identity of an open stream is read from its descriptor: a stream

@@ -3,8 +3,6 @@
 // overwrite the source.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +39,11 @@ TEST(FindExtension, CountsUpToTheLastDotOfTheLastComponent)
         {"a.b/c.d\\e", 0},
         {"a\\b/.x", 5},
         {"dir.d/", 0},
+        // A drive letter is neither an extension nor a folder.
+        {"C:prog", 0},
+        {"C:prog.s", 7},
+        {"C:\\src\\prog.asm", 12},
+        {"C:src.d\\prog", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(find_extension(c.name), c.expected) << c.name;
@@ -58,6 +62,8 @@ TEST(DeriveFileNames, AddLowerCaseExtensionsToTheTypedName)
         {"prog.", "prog.", "prog.obj", "prog.lst"},
         {"src.old\\prog", "src.old\\prog.asm", "src.old\\prog.obj", "src.old\\prog.lst"},
         {"src.old/prog", "src.old/prog.asm", "src.old/prog.obj", "src.old/prog.lst"},
+        {"C:prog", "C:prog.asm", "C:prog.obj", "C:prog.lst"},
+        {"C:\\src\\prog.asm", "C:\\src\\prog.asm", "C:\\src\\prog.obj", "C:\\src\\prog.lst"},
         {"-L", "-L.asm", "-L.obj", "-L.lst"},
         // Names of more than 127 characters are used whole.
         {long_stem, long_stem + ".asm", long_stem + ".obj", long_stem + ".lst"},
@@ -82,9 +88,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        std::string pattern = (fs::temp_directory_path() / "mirk-options-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        folder = make_death_test_folder("mirk-options-");
         home = fs::current_path();
         fs::current_path(folder);
     }
@@ -96,8 +100,7 @@ protected:
             std::fclose(object_file);
         listing_file = object_file = nullptr;
         fs::current_path(home);
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        remove_death_test_folder(folder);
     }
     static void run(std::vector<std::string> words)
     {
@@ -344,10 +347,18 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
         {"object named as the source", {"prog.asm", "-Oprog.asm"}, "prog.asm", {"prog.asm"}},
         {"./ spelling", {"prog.asm", "-L", "-O./prog.asm"}, "./prog.asm", {"prog.asm"}},
         {"derived source name", {"prog", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+#ifndef _WIN32  // a symbolic link needs a privilege on Windows, and Wine makes none
         {"symbolic link", {"prog.asm", "-Llink.lst"}, "link.lst", {"link.lst", "prog.asm"}},
+#endif
         {"hard link", {"prog.asm", "-Ohard.obj"}, "hard.obj", {"hard.obj", "prog.asm"}},
         {"path through a folder", {"prog.asm", "-Lsub/../prog.asm"}, "sub/../prog.asm", {"prog.asm", "sub"}},
         {"after other files", {"prog.asm", "-Lfine.lst", "-Ofine.obj", "-Lprog.asm"}, "prog.asm", {"prog.asm"}},
+#ifdef _WIN32
+        // The file system ignores case, and the backslash separates folders.
+        {".\\ spelling", {"prog.asm", "-L", "-O.\\prog.asm"}, ".\\prog.asm", {"prog.asm"}},
+        {"upper case", {"prog.asm", "-OPROG.ASM"}, "PROG.ASM", {"prog.asm"}},
+        {"path through a folder, backslashes", {"prog", "-Lsub\\..\\Prog.Asm"}, "sub\\..\\Prog.Asm", {"prog.asm", "sub"}},
+#endif
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -361,11 +372,11 @@ TEST_F(CommandLine, OutputOverTheSourceIsRefusedBeforeAnythingIsCreated)
             fs::create_symlink("prog.asm", "link.lst");
         if (what == "hard link")
             fs::create_hard_link("prog.asm", "hard.obj");
-        if (what == "path through a folder")
+        if (what.rfind("path through a folder", 0) == 0)
             fs::create_directory("sub");
         EXPECT_EXIT(
             {
-                std::freopen("console.txt", "w", stdout);
+                std::freopen("console.txt", "wb", stdout);
                 run(c.words);
             },
             ::testing::ExitedWithCode(1), "");
@@ -384,17 +395,28 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
         {"object first", {"prog", "-Oout", "-Lout"}, "out", {}},
         {"./ spelling", {"prog", "-Lout", "-O./out"}, "./out", {}},
         {"an existing file", {"prog", "-Lkeep", "-Okeep"}, "keep", {"keep"}},
+#ifdef _WIN32
+        {"upper case", {"prog", "-Lout", "-OOUT"}, "OUT", {}},
+        {".\\ spelling of an existing file", {"prog", "-Lkeep", "-O.\\KEEP"}, ".\\KEEP", {"keep"}},
+        {"slash and backslash", {"prog", "-Lsub/out", "-Osub\\out"}, "sub\\out", {}},
+    };
+    // A symbolic link needs a privilege on Windows, and Wine makes none.
+    const std::vector<std::string> always_there = {"keep"};
+#else
         {"a link to an existing file", {"prog", "-Lkeep", "-Olink"}, "link", {"keep", "link"}},
     };
+    const std::vector<std::string> always_there = {"keep", "link"};
+#endif
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
         write("keep", "kept\n");
-        fs::create_symlink("keep", "link");
+        if (always_there.size() > 1)
+            fs::create_symlink("keep", "link");
         EXPECT_EXIT(
             {
-                std::freopen("console.txt", "w", stdout);
+                std::freopen("console.txt", "wb", stdout);
                 run(c.words);
             },
             ::testing::ExitedWithCode(1), "");
@@ -402,7 +424,7 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
         fs::remove("console.txt");
         EXPECT_EQ(console, std::string(" File cannot create. (") + c.refused + ")\n Assemble aborted.\n");
         std::vector<std::string> files = c.files;
-        for (const char* always : {"keep", "link"})
+        for (const std::string& always : always_there)
             if (std::find(files.begin(), files.end(), always) == files.end())
                 files.push_back(always);
         std::sort(files.begin(), files.end());
@@ -415,7 +437,7 @@ TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)
 {
     EXPECT_EXIT(
         {
-            std::freopen("console.txt", "w", stdout);
+            std::freopen("console.txt", "wb", stdout);
             run({"prog", "-Lno/such/folder.lst", "-Oprog.obj"});
         },
         ::testing::ExitedWithCode(1), "");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +49,7 @@ protected:
             for (int c; (c = std::fgetc(listing_file)) != EOF;)
                 listing.push_back(static_cast<char>(c));
             std::fclose(listing_file);
-            listing_file = std::tmpfile();
+            listing_file = temp_file();
         }
     }
     SourceFile file = {};
@@ -59,7 +60,7 @@ const std::string wipe = "                 \r";  // 17 blanks and a carriage ret
 TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 {
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::bad_separator, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t12\tBad separater\n");
@@ -70,7 +71,7 @@ TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 TEST_F(Report, NothingForCodeZero)
 {
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::none, console, listing);
     EXPECT_EQ(console, "");
@@ -87,7 +88,7 @@ TEST_F(Report, WarningsOnlyWithTheOptionAndNeverFatal)
 
     opt_W = 1;
     opt_L = 1;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     report(ErrorCode::org_already_set, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t12\tWarning: Location counter already set\n");
     EXPECT_EQ(listing, "prog.asm\t12\tWarning: Location counter already set\n");
@@ -153,8 +154,7 @@ std::string read_text(const char* name)
 
 TEST_F(Report, FailedWritesEndTheRun)
 {
-    fs::path folder = fs::temp_directory_path() / ("mirk-report-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    fs::path folder = make_death_test_folder("mirk-report-");
     std::string console = (folder / "console.txt").string();
     std::string stream = (folder / "stream.txt").string();
     struct Case {
@@ -169,7 +169,7 @@ TEST_F(Report, FailedWritesEndTheRun)
         SCOPED_TRACE(c.listing ? "listing" : "object");
         EXPECT_EXIT(
             {
-                std::freopen(console.c_str(), "w", stdout);
+                std::freopen(console.c_str(), "wb", stdout);
                 FILE* bad = failed_stream(stream.c_str());
                 (c.listing ? listing_file : object_file) = bad;
                 c.listing ? check_listing_io() : check_object_io();
@@ -179,13 +179,13 @@ TEST_F(Report, FailedWritesEndTheRun)
         EXPECT_EQ(read_text(console.c_str()), c.text);
     }
     // A stream without the error flag passes.
-    listing_file = std::tmpfile();
-    object_file = std::tmpfile();
+    listing_file = temp_file();
+    object_file = temp_file();
     check_listing_io();
     check_object_io();
     std::fclose(object_file);
     object_file = nullptr;
-    fs::remove_all(folder);
+    remove_death_test_folder(folder);
 }
 
 }  // namespace

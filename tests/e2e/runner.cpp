@@ -8,11 +8,13 @@
 // A case folder holds:
 //   args            line 1: the arguments, split at blanks ("..." quotes one);
 //                   further lines: "exit N" (expected status, default 0),
-//                   "vmem KiB" (address-space limit for the run),
-//                   "input PATH" (a file outside the case, relative to the
-//                   case folder, copied in under its own name),
+//                   "vmem KiB" (address-space limit for the run; POSIX
+//                   only), "input PATH" (a file outside the case, relative
+//                   to the case folder, copied in under its own name),
+//                   "posix REASON" or "windows REASON" (the case runs only
+//                   there; elsewhere it is skipped, printing the reason),
 //                   "link NAME TARGET" (a symbolic link made before the
-//                   run, which need not lead to a file),
+//                   run, which need not lead to a file; POSIX only),
 //                   "hardlink NAME TARGET" (a second name of an input),
 //                   "only-named-files" (after the run the folder holds
 //                   only the inputs, the links and the files named
@@ -25,9 +27,21 @@
 //   expect/absent   names of files that must not exist, one a line
 //   anything else   input, copied; inputs not named under expect/ must
 //                   come out of the run unchanged
+//
+// A skipped case exits with skipped_status. On Windows the console is in
+// text mode, which writes each line end as CR LF: the console text has
+// them turned back into LF before it is compared, and every file is
+// compared as it is.
+#ifdef _WIN32
+#include <direct.h>
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#else
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -45,6 +59,14 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr int skipped_status = 77;
+
+#ifdef _WIN32
+constexpr bool on_windows = true;
+#else
+constexpr bool on_windows = false;
+#endif
 
 const std::string banner = "\n<<< MIRK Ver1.33  for CPU-SC62015 by the mirk developers >>>\n\n";
 
@@ -256,6 +278,160 @@ std::vector<std::string> split_arguments(const std::string& line)
     return words;
 }
 
+std::string without_carriage_returns_before_line_feeds(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
+// Whether the folder holds a file of exactly this name: where the file
+// system ignores case, fs::exists finds other spellings too.
+bool exists_as_spelled(const fs::path& path)
+{
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(path.parent_path(), error))
+        if (entry.path().filename() == path.filename())
+            return true;
+    return false;
+}
+
+// A new empty folder under the system's folder for temporary files.
+fs::path make_work_folder()
+{
+#ifdef _WIN32
+    fs::path root = fs::temp_directory_path();
+    for (unsigned n = 0;; ++n) {
+        fs::path folder = root / ("mirk-e2e-" + std::to_string(_getpid()) + "-" + std::to_string(n));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+#else
+    const char* tmp_root = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/mirk-e2e-XXXXXX";
+    std::vector<char> pattern_buf(pattern.begin(), pattern.end());
+    pattern_buf.push_back('\0');
+    if (mkdtemp(pattern_buf.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    return pattern_buf.data();
+#endif
+}
+
+struct RunResult {
+    bool exited;      // false: ended by a signal or could not start
+    int status;       // the exit status when it exited
+    std::string how;  // otherwise, what ended it
+};
+
+#ifdef _WIN32
+// One argument as the C runtime of the started program splits its command
+// line: in quotes when it holds a blank or a quote, a quote and the
+// backslashes before it escaped.
+std::string quoted_argument(const std::string& argument)
+{
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+// Runs mirk in the work folder with its console going to the file console
+// and no input: the runner's own descriptors are pointed there while mirk
+// runs, and put back after.
+RunResult run_mirk(const fs::path& mirk, const std::vector<std::string>& arguments, const fs::path& work,
+                   const fs::path& console, const fs::path& console_errors, long)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    int saved_out = _dup(1), saved_err = _dup(2), saved_in = _dup(0);
+    int out = _open(console.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+    int err = _open(console_errors.string().c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, 0600);
+    int in = _open("NUL", _O_RDONLY | _O_BINARY);
+    if (out < 0 || err < 0 || in < 0)
+        return {false, 0, "cannot open the console file"};
+    _dup2(out, 1);
+    _dup2(err, 2);
+    _dup2(in, 0);
+    _close(out);
+    _close(err);
+    _close(in);
+    fs::path here = fs::current_path();
+    fs::current_path(work);
+    std::string program = mirk.string();
+    std::vector<std::string> words = {quoted_argument(program)};
+    for (const std::string& a : arguments)
+        words.push_back(quoted_argument(a));
+    std::vector<const char*> av;
+    for (const std::string& w : words)
+        av.push_back(w.c_str());
+    av.push_back(nullptr);
+    intptr_t status = _spawnv(_P_WAIT, program.c_str(), av.data());
+    fs::current_path(here);
+    _dup2(saved_out, 1);
+    _dup2(saved_err, 2);
+    _dup2(saved_in, 0);
+    _close(saved_out);
+    _close(saved_err);
+    _close(saved_in);
+    if (status == -1)
+        return {false, 0, "could not be started"};
+    return {true, static_cast<int>(status), ""};
+}
+#else
+RunResult run_mirk(const fs::path& mirk, std::vector<std::string> arguments, const fs::path& work,
+                   const fs::path& console, const fs::path& console_errors, long vmem_kib)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
+        FILE* out = std::fopen(console.c_str(), "wb");
+        if (out == nullptr)
+            _exit(126);
+        dup2(fileno(out), 1);
+        FILE* errors = std::fopen(console_errors.c_str(), "wb");
+        if (errors == nullptr)
+            _exit(126);
+        dup2(fileno(errors), 2);
+        FILE* in = std::fopen("/dev/null", "rb");
+        if (in != nullptr)
+            dup2(fileno(in), 0);
+        if (vmem_kib > 0) {
+            struct rlimit limit = {static_cast<rlim_t>(vmem_kib) * 1024, static_cast<rlim_t>(vmem_kib) * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> av;
+        std::string program = mirk.string();
+        av.push_back(program.data());
+        for (std::string& a : arguments)
+            av.push_back(a.data());
+        av.push_back(nullptr);
+        execv(program.c_str(), av.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return {false, 0, "signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0)};
+    return {true, WEXITSTATUS(status), ""};
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,6 +450,7 @@ int main(int argc, char** argv)
     int expected_status = 0;
     long vmem_kib = 0;
     std::vector<fs::path> extra_inputs;
+    std::string only_on, skip_reason;
     std::vector<std::pair<std::string, std::string>> links;
     std::vector<std::pair<std::string, std::string>> hard_links;
     bool only_named_files = false;
@@ -285,7 +462,10 @@ int main(int argc, char** argv)
             words >> expected_status;
         else if (key == "vmem")
             words >> vmem_kib;
-        else if (key == "input") {
+        else if (key == "posix" || key == "windows") {
+            only_on = key;
+            std::getline(words >> std::ws, skip_reason);
+        } else if (key == "input") {
             std::string path;
             words >> path;
             extra_inputs.push_back(case_dir / path);
@@ -305,15 +485,19 @@ int main(int argc, char** argv)
         }
     }
 
-    const char* tmp_root = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp_root != nullptr && *tmp_root ? tmp_root : "/tmp") + "/mirk-e2e-XXXXXX";
-    std::vector<char> pattern_buf(pattern.begin(), pattern.end());
-    pattern_buf.push_back('\0');
-    if (mkdtemp(pattern_buf.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 2;
+    if (!only_on.empty() && only_on != (on_windows ? "windows" : "posix")) {
+        std::cout << "SKIPPED: " << only_on << " only: " << skip_reason << "\n";
+        return skipped_status;
     }
-    fs::path work = pattern_buf.data();
+    if (on_windows && !links.empty()) {
+        std::cout << "SKIPPED: the case makes symbolic links, which the Windows runs here cannot\n";
+        return skipped_status;
+    }
+    if (on_windows && vmem_kib > 0) {
+        std::cout << "SKIPPED: the address-space limit (vmem) needs setrlimit, which Windows lacks\n";
+        return skipped_status;
+    }
+    fs::path work = make_work_folder();
 
     // Copy the inputs and remember them, to check that the run left them alone.
     std::map<std::string, std::string> inputs;
@@ -347,47 +531,20 @@ int main(int argc, char** argv)
 
     fs::path console = work.string() + ".stdout";
     fs::path console_errors = work.string() + ".stderr";
-    pid_t child = fork();
-    if (child == 0) {
-        if (chdir(work.c_str()) != 0)
-            _exit(126);
-        FILE* out = std::fopen(console.c_str(), "wb");
-        if (out == nullptr)
-            _exit(126);
-        dup2(fileno(out), 1);
-        FILE* errors = std::fopen(console_errors.c_str(), "wb");
-        if (errors == nullptr)
-            _exit(126);
-        dup2(fileno(errors), 2);
-        FILE* in = std::fopen("/dev/null", "rb");
-        if (in != nullptr)
-            dup2(fileno(in), 0);
-        if (vmem_kib > 0) {
-            struct rlimit limit = {static_cast<rlim_t>(vmem_kib) * 1024, static_cast<rlim_t>(vmem_kib) * 1024};
-            setrlimit(RLIMIT_AS, &limit);
-        }
-        std::vector<char*> av;
-        std::string program = mirk.string();
-        av.push_back(program.data());
-        for (std::string& a : arguments)
-            av.push_back(a.data());
-        av.push_back(nullptr);
-        execv(program.c_str(), av.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    RunResult run = run_mirk(mirk, arguments, work, console, console_errors, vmem_kib);
 
     bool ok = true;
-    if (!WIFEXITED(status)) {
-        std::cerr << "mirk did not exit normally (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")\n";
+    if (!run.exited) {
+        std::cerr << "mirk did not exit normally (" << run.how << ")\n";
         ok = false;
-    } else if (WEXITSTATUS(status) != expected_status) {
-        std::cerr << "exit status " << WEXITSTATUS(status) << ", expected " << expected_status << "\n";
+    } else if (run.status != expected_status) {
+        std::cerr << "exit status " << run.status << ", expected " << expected_status << "\n";
         ok = false;
     }
 
     std::string printed = read_file(console);
+    if (on_windows)
+        printed = without_carriage_returns_before_line_feeds(printed);
     fs::path expect = case_dir / "expect";
     if (fs::exists(expect / "stdout.full")) {
         ok &= compare("console", read_file(expect / "stdout.full"), printed, false);
@@ -400,8 +557,11 @@ int main(int argc, char** argv)
         }
     }
 
+    std::string printed_errors = read_file(console_errors);
+    if (on_windows)
+        printed_errors = without_carriage_returns_before_line_feeds(printed_errors);
     std::string wanted_errors = fs::exists(expect / "stderr") ? read_file(expect / "stderr") : "";
-    ok &= compare("standard error", wanted_errors, read_file(console_errors), false);
+    ok &= compare("standard error", wanted_errors, printed_errors, false);
 
     std::map<std::string, bool> expected_names;
     if (fs::exists(expect)) {
@@ -414,7 +574,7 @@ int main(int argc, char** argv)
             if (rel == "absent") {
                 std::istringstream names(read_file(entry.path()));
                 for (std::string name; std::getline(names, name);) {
-                    if (!name.empty() && fs::exists(work / name)) {
+                    if (!name.empty() && exists_as_spelled(work / name)) {
                         std::cerr << "file " << name << " exists but should not\n";
                         ok = false;
                     }
@@ -435,7 +595,7 @@ int main(int argc, char** argv)
     }
     if (only_named_files) {
         for (const auto& entry : fs::recursive_directory_iterator(work)) {
-            std::string name = fs::relative(entry.path(), work).string();
+            std::string name = fs::relative(entry.path(), work).generic_string();
             bool is_link = std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.first == name; });
             if (!entry.is_directory() && inputs.count(name) == 0 && expected_names.count(name) == 0 && !is_link) {
                 std::cerr << "file " << name << " was left behind\n";

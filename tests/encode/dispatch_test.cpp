@@ -9,6 +9,7 @@
 #include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
     opt_L = 1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        listing_file = std::tmpfile();
+        listing_file = temp_file();
         list_source_line("", 0);
         base_opcode = 0x5A;
         loc = 0;

@@ -12,6 +12,7 @@
 #include "output/output.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
+#include "temp_folder.h"
 
 namespace encode_test {
 
@@ -56,7 +57,7 @@ Outcome capture(Action action, int32_t at = 0, Pass in_pass = Pass::code)
     opt_L = 1;
     opt_E = 0;
     opt_O = 0;
-    listing_file = std::tmpfile();
+    listing_file = temp_file();
     EXPECT_NE(listing_file, nullptr);
     pass = in_pass;
     loc = at;

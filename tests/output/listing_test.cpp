@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
         reset_all_state();
         pass = Pass::code;
         opt_L = 1;
-        listing_file = std::tmpfile();
+        listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
     }
     void TearDown() override
@@ -84,7 +85,7 @@ TEST_F(Listing, LinesOfZeroToThirteenBytes)
         EXPECT_EQ(loc, 0x1000 + static_cast<int32_t>(c.bytes.size()));
         // Start the next case on an empty file.
         std::fclose(listing_file);
-        listing_file = std::tmpfile();
+        listing_file = temp_file();
     }
 }
 

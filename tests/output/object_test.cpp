@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         reset_all_state();
-        object_file = std::tmpfile();
+        object_file = temp_file();
         ASSERT_NE(object_file, nullptr);
         opt_O = 1;
         pass = Pass::code;
@@ -375,7 +376,7 @@ TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
 
 TEST(WriteHexByte, LowEightBitsInUpperCase)
 {
-    FILE* file = std::tmpfile();
+    FILE* file = temp_file();
     write_hex_byte(file, 0xAB);
     write_hex_byte(file, 0x1CD);
     write_hex_byte(file, -1);

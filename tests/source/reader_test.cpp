@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "source/source.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ namespace {
 std::vector<std::string> pieces_of(const std::string& bytes)
 {
     SourceFile source{};
-    FILE* file = std::tmpfile();
+    FILE* file = temp_file();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     source.file = file;

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "source/source.h"
+#include "temp_folder.h"
 
 namespace {
 
 FILE* file_of(const std::string& bytes)
 {
-    FILE* file = std::tmpfile();
+    FILE* file = temp_file();
     EXPECT_NE(file, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "symbols/symbols.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
         reset_all_state();
         hash_size = buckets;
         create_root_label();
-        listing_file = std::tmpfile();
+        listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
         opt_L = opt_S = 1;
     }

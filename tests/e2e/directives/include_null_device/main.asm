@@ -1,0 +1,2 @@
+ INCLUDE NUL
+ END
