@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -32,21 +33,6 @@ bool identity_of_handle(HANDLE handle, FileIdentity& identity)
 
 HANDLE handle_of(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
 
-// The identity of the file or folder that a name stands for; false when
-// there is none.
-bool identity_of_name(const char* name, FileIdentity& identity)
-{
-    // No access rights are asked for, only the attributes; the backup flag
-    // lets a folder be opened too.
-    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    bool known = identity_of_handle(handle, identity);
-    CloseHandle(handle);
-    return known;
-}
-
 // A name spelled so that two Windows spellings of one file compare equal:
 // absolute, with backslashes, without "." and ".." components, in upper
 // case (the file system ignores case).
@@ -64,7 +50,62 @@ std::wstring normal_spelling(const char* name)
     return text;
 }
 
+// Links followed in a row before a chain counts as a loop.
+constexpr int most_link_steps = 40;
+
+bool equal_ignoring_case(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y)
+            return false;
+    }
+    return *a == *b;
+}
+
 }  // namespace
+
+bool identity_of_name(const char* name, FileIdentity& identity)
+{
+    // No access rights are asked for, only the attributes; the backup flag
+    // lets a folder be opened too.
+    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    bool known = identity_of_handle(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+
+std::string link_target(const char* name)
+{
+    fs::path path = name;
+    for (int step = 0; step < most_link_steps; ++step) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            break;
+        fs::path content = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = content.is_absolute() ? content : path.parent_path() / content;
+    }
+    return path.string();
+}
+
+bool is_direct_output(const char* name)
+{
+    // The devices of every folder: NUL, CON and the like, and \\.\ names.
+    for (const char* device : {"NUL", "CON", "PRN", "AUX"})
+        if (equal_ignoring_case(name, device))
+            return true;
+    if (std::strncmp(name, "\\\\.\\", 4) == 0)
+        return true;
+    std::error_code error;
+    fs::file_status status = fs::status(name, error);
+    return !error && fs::exists(status) && !fs::is_regular_file(status);
+}
 
 FILE* open_regular_file(const char* name, FileIdentity& identity)
 {
@@ -94,10 +135,11 @@ bool identity_of(FILE* file, FileIdentity& identity)
 
 bool same_file(const char* a, const char* b)
 {
+    std::string target_a = link_target(a), target_b = link_target(b);
     FileIdentity ia, ib;
-    if (identity_of_name(a, ia) && identity_of_name(b, ib))
+    if (identity_of_name(target_a.c_str(), ia) && identity_of_name(target_b.c_str(), ib))
         return ia == ib;
-    return normal_spelling(a) == normal_spelling(b);
+    return normal_spelling(target_a.c_str()) == normal_spelling(target_b.c_str());
 }
 
 #endif

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "driver/driver.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
+#include "temp_folder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIRK_UNDER_ASAN 1
@@ -111,9 +113,8 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     };
     // A file name too long for the room left.
     static const std::string long_name(20000, 'N');
-    char folder[] = "/tmp/mirk-memory-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string source = std::string(folder) + "/prog.asm";
+    const std::filesystem::path folder = make_temp_folder("mirk-memory");
+    const std::string source = (folder / "prog.asm").string();
     FILE* f = std::fopen(source.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fputs(" NOP\n END\n", f);
@@ -206,8 +207,7 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     }
     release_source_file(open_file);
     open_file = nullptr;
-    unlink(source.c_str());
-    rmdir(folder);
+    std::filesystem::remove_all(folder);
 }
 
 // A regular file whose stream cannot be made for want of memory is not

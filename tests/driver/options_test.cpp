@@ -273,6 +273,9 @@ TEST_F(CommandLine, DerivedSlashNamesLandInTheFolder)
 // targets; until then the targets are as they were.
 TEST_F(CommandLine, OutputsArePutInPlaceAtTheEnd)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "makes a symbolic link, which the Windows runs here cannot";
+#endif
     write("prog.obj", "earlier object\n");
     fs::permissions("prog.obj", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_directory("sub");
@@ -321,6 +324,13 @@ TEST_F(CommandLine, AbandonedOutputsLeaveOnlyAKeptListing)
 // A name that is no regular file is written directly, with no temporary file.
 TEST_F(CommandLine, DevicesAreWrittenDirectly)
 {
+#ifdef _WIN32
+    run({"prog", "-LNUL"});
+    EXPECT_EQ(listing_place.temp_name, nullptr);
+    EXPECT_NE(listing_file, nullptr);
+    EXPECT_EQ(names(), std::vector<std::string>{});
+    return;
+#endif
     run({"prog", "-L/dev/null", "-O/dev/stdout"});
     EXPECT_EQ(listing_place.temp_name, nullptr);
     EXPECT_EQ(object_place.temp_name, nullptr);

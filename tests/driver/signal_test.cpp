@@ -3,6 +3,9 @@
 // to a FIFO that the test stops reading once the DS bytes come through:
 // the run then waits in the middle of the DS, with the other output's
 // temporary file open, until the signal ends it.
+// Signals and FIFOs are POSIX only; the test has no Windows form.
+#ifndef _WIN32
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -146,3 +149,5 @@ TEST(SignalDuringRun, LeavesNoTemporaryFileAndTheEarlierOutput)
 }
 
 }  // namespace
+
+#endif

@@ -2,6 +2,9 @@
 // assemble with `mirk FILE -O` in this process, compare) over every
 // pattern, the example programs, the objects of the end-to-end cases and
 // random images.
+// The round trips run each batch in a child process of its own (fork),
+// which Windows lacks; the Linux builds run them.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -301,3 +304,5 @@ TEST(Decode, ExampleProgramsRoundTrip)
 }
 
 }  // namespace
+
+#endif

@@ -1,5 +1,8 @@
 // The names that links lead to, dangling ones included, the same-file
 // check that follows them, and which outputs are written directly.
+// Symbolic links, FIFOs and POSIX folders; the Windows forms of the same
+// checks are the e2e cases of Windows spellings.
+#ifndef _WIN32
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -122,3 +125,5 @@ TEST_F(Links, OnlyRegularFilesAndNewNamesAreReplaced)
 }
 
 }  // namespace
+
+#endif
