@@ -538,32 +538,59 @@ struct TextSink {
     void number(const OperandInfo& op, uint8_t which, int digits) { put_number(w, bytes_value(op, which), digits); }
 };
 
+// A piece of the text of a pattern: fixed text, or a number made of the
+// value bytes of the instruction (from[n]: the place of the byte that
+// gives bits 8n to 8n+7, or no_byte) and of the bytes that the pattern
+// fixes (constant).
 struct Piece {
     enum Kind : uint8_t { literal,
                           number } kind;
-    uint8_t operand;
-    uint8_t which;
     uint8_t digits;
+    uint8_t from[3];
     uint32_t offset;  // literal: into the text of the plans
     uint32_t length;
+    uint32_t constant;
 };
+constexpr uint8_t no_byte = 0xFF;
 
 struct PlanSink {
     std::string& pool;
     std::vector<Piece>& pieces;
     size_t first;  // the first piece of this plan
     uint8_t operand;
+    const Pattern* pattern;
     void text(const char* t)
     {
         size_t k = std::strlen(t);
         if (pieces.size() > first && pieces.back().kind == Piece::literal && pieces.back().offset + pieces.back().length == pool.size()) {
             pieces.back().length += static_cast<uint32_t>(k);
         } else {
-            pieces.push_back({Piece::literal, 0, 0, 0, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k)});
+            pieces.push_back({Piece::literal, 0, {no_byte, no_byte, no_byte}, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k), 0});
         }
         pool += t;
     }
-    void number(const OperandInfo&, uint8_t which, int digits) { pieces.push_back({Piece::number, operand, which, static_cast<uint8_t>(digits), 0, 0}); }
+    void number(const OperandInfo& op, uint8_t which, int digits)
+    {
+        Piece piece{Piece::number, static_cast<uint8_t>(digits), {no_byte, no_byte, no_byte}, 0, 0, 0};
+        // The bytes taken, with where each lands in the number: as in
+        // bytes_value, a middle or high byte alone is the whole number.
+        const uint8_t field_of[3] = {low, middle, high};
+        const uint8_t op_byte[3] = {op.b0, op.b1, op.b2};
+        for (int f = 0; f < 3; ++f) {
+            if ((which & field_of[f]) == 0)
+                continue;
+            int place = which == field_of[f] ? 0 : f;
+            int at = -1;
+            for (int i = 0; i < pattern->length; ++i)
+                if (pattern->slot[i] == operand * 3 + f)
+                    at = i;
+            if (at >= 0)
+                piece.from[place] = static_cast<uint8_t>(at);
+            else
+                piece.constant |= uint32_t{op_byte[f]} << (8 * place);
+        }
+        pieces.push_back(piece);
+    }
 };
 
 constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR"};
@@ -694,7 +721,7 @@ void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
     for (int as_n = 0; as_n < 2; ++as_n) {
         for (const Pattern& p : patterns) {
             auto first = static_cast<uint32_t>(plans.pieces.size());
-            PlanSink sink{plans.pool, plans.pieces, first, 0};
+            PlanSink sink{plans.pool, plans.pieces, first, 0, &p};
             sink.text("\t");
             sink.text(keyword_names[p.keyword]);
             for (int k = 0; k < p.operands; ++k) {
@@ -710,9 +737,9 @@ void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
     plans.pool.append(16, '\0');
 }
 
-// Writes the text of pattern p with the operands op, up to the first
-// operand of a jump when it has a target.
-void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const OperandInfo* op)
+// Writes the text of the instruction of pattern p whose bytes are at code,
+// up to the first operand of a jump when it has a target.
+void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const uint8_t* code)
 {
     const Decoder::Plans::Range& r = plans.of[as_n ? 1 : 0][pattern];
     for (uint32_t i = r.first; i < r.first + r.count; ++i) {
@@ -725,8 +752,13 @@ void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n,
             } else {
                 w.put(plans.pool.data() + piece.offset, piece.length);
             }
-        } else
-            put_number(w, bytes_value(op[piece.operand], piece.which), piece.digits);
+        } else {
+            uint32_t v = piece.constant;
+            for (int b = 0; b < 3; ++b)
+                if (piece.from[b] != no_byte)
+                    v |= uint32_t{code[piece.from[b]]} << (8 * b);
+            put_number(w, v, piece.digits);
+        }
     }
 }
 
@@ -967,7 +999,8 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
             ++code;
         }
         OperandInfo op[2];
-        operands_of(p, code, op);
+        if (p.target != Target::none || !options.names.empty())
+            operands_of(p, code, op);
         size_t length = p.length + (explicit_pre ? 1u : 0u);
         if (!options.names.empty() && has_address_operand(p)) {
             // A name may stand for an address in brackets.
@@ -989,7 +1022,7 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
                 put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
             }
         } else {
-            put_plan(w, *plans_, pattern[i], explicit_pre, op);
+            put_plan(w, *plans_, pattern[i], explicit_pre, code);
         }
         if (p.target != Target::none) {
             // The first pass has found that the assembler writes these bytes.
