@@ -21,6 +21,7 @@ namespace {
 
 constexpr uint8_t fixed = 0xFF;  // a pattern byte that is not an operand slot
 constexpr int max_pattern = 8;
+constexpr uint16_t undecided = 0xFFFF;  // no pattern
 
 // Slots are numbered operand × 3 + byte (b0, b1, b2).
 constexpr int slot_fields = 6;
@@ -106,6 +107,9 @@ struct Decoder::Tables {
     std::vector<uint16_t> by_two;
     std::vector<uint32_t> by_one_start;  // 257 offsets into by_one
     std::vector<uint16_t> by_one;
+    // By the first two bytes, the pattern that they alone choose when its
+    // length is there, or undecided.
+    std::vector<uint16_t> decided;
     bool prebyte[256];
 };
 
@@ -345,6 +349,23 @@ void build_index(Tables& t)
     fill(two, 65536, t.by_two_start, t.by_two);
     fill(one, 256, t.by_one_start, t.by_one);
 
+    // The pattern that the first two bytes choose alone: the first one for
+    // them fixes no byte after the second and is no relative branch.
+    t.decided.assign(65536, undecided);
+    for (uint32_t key = 0; key < 65536; ++key) {
+        const uint16_t* ids = t.by_two.data() + t.by_two_start[key];
+        uint32_t count = t.by_two_start[key + 1] - t.by_two_start[key];
+        if (count == 0) {
+            ids = t.by_one.data() + t.by_one_start[key >> 8];
+            count = t.by_one_start[(key >> 8) + 1] - t.by_one_start[key >> 8];
+        }
+        if (count == 0)
+            continue;
+        const Pattern& p = t.patterns[ids[0]];
+        if ((p.fixed_mask >> 16) == 0 && p.target != Target::forward && p.target != Target::backward)
+            t.decided[key] = ids[0];
+    }
+
     // The prebytes: every value that prebyte selection gives for a pair of
     // modes.
     std::memset(t.prebyte, 0, sizeof t.prebyte);
@@ -411,30 +432,35 @@ int32_t branch_target(const Pattern& p, const uint8_t* bytes, int32_t at)
 // The first pattern that the bytes match, with its target; -1 for none.
 int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
 {
+    // Whether pattern p, whose fixed bytes match, stands here, with its target.
+    auto accept = [&](const Pattern& p) {
+        if (without_prebyte && !p.internal)
+            return false;
+        target = -1;
+        if (p.target == Target::forward || p.target == Target::backward) {
+            target = branch_target(p, bytes, at);
+            return target >= 0;
+        }
+        if (p.target != Target::none) {
+            OperandInfo op[2];
+            operands_of(p, bytes, op);
+            int32_t low = op[0].b0 | op[0].b1 << 8;
+            target = p.target == Target::absolute ? low | op[0].b2 << 16 : ((at & ~0xFFFF) | low);
+        }
+        return true;
+    };
     auto try_list = [&](const uint16_t* ids, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const Pattern& p = t.patterns[ids[i]];
-            if (!matches(p, bytes, avail))
-                continue;
-            if (without_prebyte && !p.internal)
-                continue;
-            target = -1;
-            if (p.target == Target::forward || p.target == Target::backward) {
-                target = branch_target(p, bytes, at);
-                if (target < 0)
-                    continue;
-            } else if (p.target != Target::none) {
-                OperandInfo op[2];
-                operands_of(p, bytes, op);
-                int32_t low = op[0].b0 | op[0].b1 << 8;
-                target = p.target == Target::absolute ? low | op[0].b2 << 16 : ((at & ~0xFFFF) | low);
-            }
-            return static_cast<int>(ids[i]);
+            if (matches(p, bytes, avail) && accept(p))
+                return static_cast<int>(ids[i]);
         }
         return -1;
     };
     if (avail >= 2) {
         uint32_t key = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
+        if (uint16_t d = t.decided[key]; d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d]))
+            return d;
         int found = try_list(t.by_two.data() + t.by_two_start[key], t.by_two_start[key + 1] - t.by_two_start[key]);
         if (found >= 0)
             return found;
