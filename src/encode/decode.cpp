@@ -19,7 +19,8 @@
 
 namespace {
 
-constexpr uint8_t fixed = 0xFF;  // a pattern byte that is not an operand slot
+constexpr uint8_t fixed = 0xFF;    // a pattern byte that is not an operand slot
+constexpr uint8_t no_byte = 0xFF;  // no place in a pattern
 constexpr int max_pattern = 8;
 constexpr uint16_t undecided = 0xFFFF;  // no pattern
 
@@ -97,6 +98,8 @@ struct Pattern {
     // give the value.
     uint64_t fixed_value;
     uint64_t fixed_mask;
+    // The places of b0, b1 and b2 of the first operand, or no_byte.
+    uint8_t first_from[3];
 };
 
 struct Decoder::Tables {
@@ -321,10 +324,13 @@ void build_index(Tables& t)
 {
     for (Pattern& p : t.patterns) {
         p.fixed_value = p.fixed_mask = 0;
+        std::memset(p.first_from, no_byte, sizeof p.first_from);
         for (int i = 0; i < p.length; ++i)
             if (p.slot[i] == fixed) {
                 p.fixed_value |= uint64_t{p.bytes[i]} << (8 * i);
                 p.fixed_mask |= uint64_t{0xFF} << (8 * i);
+            } else if (p.slot[i] < 3) {
+                p.first_from[p.slot[i]] = static_cast<uint8_t>(i);
             }
     }
     std::vector<std::pair<uint32_t, uint16_t>> two, one;
@@ -442,10 +448,12 @@ int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at
             return target >= 0;
         }
         if (p.target != Target::none) {
-            OperandInfo op[2];
-            operands_of(p, bytes, op);
-            int32_t low = op[0].b0 | op[0].b1 << 8;
-            target = p.target == Target::absolute ? low | op[0].b2 << 16 : ((at & ~0xFFFF) | low);
+            const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
+            int32_t b[3];
+            for (int f = 0; f < 3; ++f)
+                b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
+            int32_t low = b[0] | b[1] << 8;
+            target = p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
         }
         return true;
     };
@@ -521,20 +529,20 @@ namespace {
 // where it would start with a letter.
 inline void put_number(Writer& w, uint32_t v, int digits)
 {
-    char* p = w.room(10);
-    char text[8];
+    char* p = w.room(9);
+    char text[8] = {};
     switch (digits) {
     case 2: put_hex_digits<2>(text, v); break;
     case 4: put_hex_digits<4>(text, v); break;
     default: put_hex_digits<6>(text, v); break;
     }
-    size_t k = 0;
-    if (text[0] > '9')
-        p[k++] = '0';
-    std::memcpy(p + k, text, static_cast<size_t>(digits));
-    k += static_cast<size_t>(digits);
-    p[k++] = 'H';
-    w.n += k;
+    text[digits] = 'H';
+    // The 0 is written in any case and stays only when the number moves
+    // over for it.
+    size_t k = text[0] > '9' ? 1 : 0;
+    p[0] = '0';
+    std::memcpy(p + k, text, sizeof text);
+    w.n += k + static_cast<size_t>(digits) + 1;
 }
 
 // Where a number of an operand comes from: which of its bytes (bit n: bn).
@@ -577,8 +585,6 @@ struct Piece {
     uint32_t length;
     uint32_t constant;
 };
-constexpr uint8_t no_byte = 0xFF;
-
 struct PlanSink {
     std::string& pool;
     std::vector<Piece>& pieces;
