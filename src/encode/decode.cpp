@@ -435,45 +435,60 @@ int32_t branch_target(const Pattern& p, const uint8_t* bytes, int32_t at)
     return t;
 }
 
-// The first pattern that the bytes match, with its target; -1 for none.
-int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
+// Whether pattern p, whose fixed bytes match the bytes at `at`, stands
+// there, with its target.
+bool accept(const Pattern& p, const uint8_t* bytes, int32_t at, bool without_prebyte, int32_t& target)
 {
-    // Whether pattern p, whose fixed bytes match, stands here, with its target.
-    auto accept = [&](const Pattern& p) {
-        if (without_prebyte && !p.internal)
-            return false;
-        target = -1;
-        if (p.target == Target::forward || p.target == Target::backward) {
-            target = branch_target(p, bytes, at);
-            return target >= 0;
-        }
-        if (p.target != Target::none) {
-            const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
-            int32_t b[3];
-            for (int f = 0; f < 3; ++f)
-                b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
-            int32_t low = b[0] | b[1] << 8;
-            target = p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
-        }
-        return true;
-    };
+    if (without_prebyte && !p.internal)
+        return false;
+    target = -1;
+    if (p.target == Target::forward || p.target == Target::backward) {
+        target = branch_target(p, bytes, at);
+        return target >= 0;
+    }
+    if (p.target != Target::none) {
+        const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
+        int32_t b[3];
+        for (int f = 0; f < 3; ++f)
+            b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
+        int32_t low = b[0] | b[1] << 8;
+        target = p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
+    }
+    return true;
+}
+
+// The first pattern of the lists by the first two bytes and by the first
+// byte that the bytes match, with its target; -1 for none.
+int scan_patterns(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
+{
     auto try_list = [&](const uint16_t* ids, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const Pattern& p = t.patterns[ids[i]];
-            if (matches(p, bytes, avail) && accept(p))
+            if (matches(p, bytes, avail) && accept(p, bytes, at, without_prebyte, target))
                 return static_cast<int>(ids[i]);
         }
         return -1;
     };
     if (avail >= 2) {
         uint32_t key = static_cast<uint32_t>(bytes[0]) << 8 | bytes[1];
-        if (uint16_t d = t.decided[key]; d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d]))
-            return d;
         int found = try_list(t.by_two.data() + t.by_two_start[key], t.by_two_start[key + 1] - t.by_two_start[key]);
         if (found >= 0)
             return found;
     }
     return try_list(t.by_one.data() + t.by_one_start[bytes[0]], t.by_one_start[bytes[0] + 1] - t.by_one_start[bytes[0]]);
+}
+
+// The first pattern that the bytes match, with its target; -1 for none.
+// Most are chosen by the first two bytes alone; the lists are scanned for
+// the others.
+inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
+{
+    if (avail >= 2) {
+        uint16_t d = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]];
+        if (d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d], bytes, at, without_prebyte, target))
+            return d;
+    }
+    return scan_patterns(t, bytes, avail, at, target, without_prebyte);
 }
 
 // ---------------------------------------------------------------- text
