@@ -19,8 +19,10 @@
 
 namespace {
 
-constexpr uint8_t fixed = 0xFF;  // a pattern byte that is not an operand slot
+constexpr uint8_t fixed = 0xFF;    // a pattern byte that is not an operand slot
+constexpr uint8_t no_byte = 0xFF;  // no place in a pattern
 constexpr int max_pattern = 8;
+constexpr uint16_t undecided = 0xFFFF;  // no pattern
 
 // Slots are numbered operand × 3 + byte (b0, b1, b2).
 constexpr int slot_fields = 6;
@@ -96,6 +98,8 @@ struct Pattern {
     // give the value.
     uint64_t fixed_value;
     uint64_t fixed_mask;
+    // The places of b0, b1 and b2 of the first operand, or no_byte.
+    uint8_t first_from[3];
 };
 
 struct Decoder::Tables {
@@ -106,6 +110,9 @@ struct Decoder::Tables {
     std::vector<uint16_t> by_two;
     std::vector<uint32_t> by_one_start;  // 257 offsets into by_one
     std::vector<uint16_t> by_one;
+    // By the first two bytes, the pattern that they alone choose when its
+    // length is there, or undecided.
+    std::vector<uint16_t> decided;
     bool prebyte[256];
 };
 
@@ -317,10 +324,13 @@ void build_index(Tables& t)
 {
     for (Pattern& p : t.patterns) {
         p.fixed_value = p.fixed_mask = 0;
+        std::memset(p.first_from, no_byte, sizeof p.first_from);
         for (int i = 0; i < p.length; ++i)
             if (p.slot[i] == fixed) {
                 p.fixed_value |= uint64_t{p.bytes[i]} << (8 * i);
                 p.fixed_mask |= uint64_t{0xFF} << (8 * i);
+            } else if (p.slot[i] < 3) {
+                p.first_from[p.slot[i]] = static_cast<uint8_t>(i);
             }
     }
     std::vector<std::pair<uint32_t, uint16_t>> two, one;
@@ -344,6 +354,23 @@ void build_index(Tables& t)
     };
     fill(two, 65536, t.by_two_start, t.by_two);
     fill(one, 256, t.by_one_start, t.by_one);
+
+    // The pattern that the first two bytes choose alone: the first one for
+    // them fixes no byte after the second and is no relative branch.
+    t.decided.assign(65536, undecided);
+    for (uint32_t key = 0; key < 65536; ++key) {
+        const uint16_t* ids = t.by_two.data() + t.by_two_start[key];
+        uint32_t count = t.by_two_start[key + 1] - t.by_two_start[key];
+        if (count == 0) {
+            ids = t.by_one.data() + t.by_one_start[key >> 8];
+            count = t.by_one_start[(key >> 8) + 1] - t.by_one_start[key >> 8];
+        }
+        if (count == 0)
+            continue;
+        const Pattern& p = t.patterns[ids[0]];
+        if ((p.fixed_mask >> 16) == 0 && p.target != Target::forward && p.target != Target::backward)
+            t.decided[key] = ids[0];
+    }
 
     // The prebytes: every value that prebyte selection gives for a pair of
     // modes.
@@ -408,28 +435,37 @@ int32_t branch_target(const Pattern& p, const uint8_t* bytes, int32_t at)
     return t;
 }
 
-// The first pattern that the bytes match, with its target; -1 for none.
-int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
+// Whether pattern p, whose fixed bytes match the bytes at `at`, stands
+// there, with its target.
+bool accept(const Pattern& p, const uint8_t* bytes, int32_t at, bool without_prebyte, int32_t& target)
+{
+    if (without_prebyte && !p.internal)
+        return false;
+    target = -1;
+    if (p.target == Target::forward || p.target == Target::backward) {
+        target = branch_target(p, bytes, at);
+        return target >= 0;
+    }
+    if (p.target != Target::none) {
+        const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
+        int32_t b[3];
+        for (int f = 0; f < 3; ++f)
+            b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
+        int32_t low = b[0] | b[1] << 8;
+        target = p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
+    }
+    return true;
+}
+
+// The first pattern of the lists by the first two bytes and by the first
+// byte that the bytes match, with its target; -1 for none.
+int scan_patterns(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
 {
     auto try_list = [&](const uint16_t* ids, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const Pattern& p = t.patterns[ids[i]];
-            if (!matches(p, bytes, avail))
-                continue;
-            if (without_prebyte && !p.internal)
-                continue;
-            target = -1;
-            if (p.target == Target::forward || p.target == Target::backward) {
-                target = branch_target(p, bytes, at);
-                if (target < 0)
-                    continue;
-            } else if (p.target != Target::none) {
-                OperandInfo op[2];
-                operands_of(p, bytes, op);
-                int32_t low = op[0].b0 | op[0].b1 << 8;
-                target = p.target == Target::absolute ? low | op[0].b2 << 16 : ((at & ~0xFFFF) | low);
-            }
-            return static_cast<int>(ids[i]);
+            if (matches(p, bytes, avail) && accept(p, bytes, at, without_prebyte, target))
+                return static_cast<int>(ids[i]);
         }
         return -1;
     };
@@ -440,6 +476,19 @@ int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at
             return found;
     }
     return try_list(t.by_one.data() + t.by_one_start[bytes[0]], t.by_one_start[bytes[0] + 1] - t.by_one_start[bytes[0]]);
+}
+
+// The first pattern that the bytes match, with its target; -1 for none.
+// Most are chosen by the first two bytes alone; the lists are scanned for
+// the others.
+inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
+{
+    if (avail >= 2) {
+        uint16_t d = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]];
+        if (d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d], bytes, at, without_prebyte, target))
+            return d;
+    }
+    return scan_patterns(t, bytes, avail, at, target, without_prebyte);
 }
 
 // ---------------------------------------------------------------- text
@@ -495,20 +544,20 @@ namespace {
 // where it would start with a letter.
 inline void put_number(Writer& w, uint32_t v, int digits)
 {
-    char* p = w.room(10);
-    char text[8];
+    char* p = w.room(9);
+    char text[8] = {};
     switch (digits) {
     case 2: put_hex_digits<2>(text, v); break;
     case 4: put_hex_digits<4>(text, v); break;
     default: put_hex_digits<6>(text, v); break;
     }
-    size_t k = 0;
-    if (text[0] > '9')
-        p[k++] = '0';
-    std::memcpy(p + k, text, static_cast<size_t>(digits));
-    k += static_cast<size_t>(digits);
-    p[k++] = 'H';
-    w.n += k;
+    text[digits] = 'H';
+    // The 0 is written in any case and stays only when the number moves
+    // over for it.
+    size_t k = text[0] > '9' ? 1 : 0;
+    p[0] = '0';
+    std::memcpy(p + k, text, sizeof text);
+    w.n += k + static_cast<size_t>(digits) + 1;
 }
 
 // Where a number of an operand comes from: which of its bytes (bit n: bn).
@@ -538,32 +587,57 @@ struct TextSink {
     void number(const OperandInfo& op, uint8_t which, int digits) { put_number(w, bytes_value(op, which), digits); }
 };
 
+// A piece of the text of a pattern: fixed text, or a number made of the
+// value bytes of the instruction (from[n]: the place of the byte that
+// gives bits 8n to 8n+7, or no_byte) and of the bytes that the pattern
+// fixes (constant).
 struct Piece {
     enum Kind : uint8_t { literal,
                           number } kind;
-    uint8_t operand;
-    uint8_t which;
     uint8_t digits;
+    uint8_t from[3];
     uint32_t offset;  // literal: into the text of the plans
     uint32_t length;
+    uint32_t constant;
 };
-
 struct PlanSink {
     std::string& pool;
     std::vector<Piece>& pieces;
     size_t first;  // the first piece of this plan
     uint8_t operand;
+    const Pattern* pattern;
     void text(const char* t)
     {
         size_t k = std::strlen(t);
         if (pieces.size() > first && pieces.back().kind == Piece::literal && pieces.back().offset + pieces.back().length == pool.size()) {
             pieces.back().length += static_cast<uint32_t>(k);
         } else {
-            pieces.push_back({Piece::literal, 0, 0, 0, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k)});
+            pieces.push_back({Piece::literal, 0, {no_byte, no_byte, no_byte}, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k), 0});
         }
         pool += t;
     }
-    void number(const OperandInfo&, uint8_t which, int digits) { pieces.push_back({Piece::number, operand, which, static_cast<uint8_t>(digits), 0, 0}); }
+    void number(const OperandInfo& op, uint8_t which, int digits)
+    {
+        Piece piece{Piece::number, static_cast<uint8_t>(digits), {no_byte, no_byte, no_byte}, 0, 0, 0};
+        // The bytes taken, with where each lands in the number: as in
+        // bytes_value, a middle or high byte alone is the whole number.
+        const uint8_t field_of[3] = {low, middle, high};
+        const uint8_t op_byte[3] = {op.b0, op.b1, op.b2};
+        for (int f = 0; f < 3; ++f) {
+            if ((which & field_of[f]) == 0)
+                continue;
+            int place = which == field_of[f] ? 0 : f;
+            int at = -1;
+            for (int i = 0; i < pattern->length; ++i)
+                if (pattern->slot[i] == operand * 3 + f)
+                    at = i;
+            if (at >= 0)
+                piece.from[place] = static_cast<uint8_t>(at);
+            else
+                piece.constant |= uint32_t{op_byte[f]} << (8 * place);
+        }
+        pieces.push_back(piece);
+    }
 };
 
 constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR"};
@@ -694,7 +768,7 @@ void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
     for (int as_n = 0; as_n < 2; ++as_n) {
         for (const Pattern& p : patterns) {
             auto first = static_cast<uint32_t>(plans.pieces.size());
-            PlanSink sink{plans.pool, plans.pieces, first, 0};
+            PlanSink sink{plans.pool, plans.pieces, first, 0, &p};
             sink.text("\t");
             sink.text(keyword_names[p.keyword]);
             for (int k = 0; k < p.operands; ++k) {
@@ -710,9 +784,9 @@ void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
     plans.pool.append(16, '\0');
 }
 
-// Writes the text of pattern p with the operands op, up to the first
-// operand of a jump when it has a target.
-void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const OperandInfo* op)
+// Writes the text of the instruction of pattern p whose bytes are at code,
+// up to the first operand of a jump when it has a target.
+void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const uint8_t* code)
 {
     const Decoder::Plans::Range& r = plans.of[as_n ? 1 : 0][pattern];
     for (uint32_t i = r.first; i < r.first + r.count; ++i) {
@@ -725,8 +799,13 @@ void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n,
             } else {
                 w.put(plans.pool.data() + piece.offset, piece.length);
             }
-        } else
-            put_number(w, bytes_value(op[piece.operand], piece.which), piece.digits);
+        } else {
+            uint32_t v = piece.constant;
+            for (int b = 0; b < 3; ++b)
+                if (piece.from[b] != no_byte)
+                    v |= uint32_t{code[piece.from[b]]} << (8 * b);
+            put_number(w, v, piece.digits);
+        }
     }
 }
 
@@ -967,7 +1046,8 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
             ++code;
         }
         OperandInfo op[2];
-        operands_of(p, code, op);
+        if (p.target != Target::none || !options.names.empty())
+            operands_of(p, code, op);
         size_t length = p.length + (explicit_pre ? 1u : 0u);
         if (!options.names.empty() && has_address_operand(p)) {
             // A name may stand for an address in brackets.
@@ -989,7 +1069,7 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
                 put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
             }
         } else {
-            put_plan(w, *plans_, pattern[i], explicit_pre, op);
+            put_plan(w, *plans_, pattern[i], explicit_pre, code);
         }
         if (p.target != Target::none) {
             // The first pass has found that the assembler writes these bytes.
