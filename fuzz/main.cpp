@@ -615,8 +615,10 @@ Verdict check_run(const Input& input, const std::vector<Made>& made, const RunNa
     // Every file of the input as it was, or the run's to overwrite.
     for (const Made& before : made) {
         Made now = look_at(before.entry);
+        // A link is as it was when it still names its target: what it
+        // leads to is another entry, checked on its own, or nothing.
         bool same = now.is_link == before.is_link && now.link_target == before.link_target &&
-                    now.readable == before.readable && now.bytes == before.bytes;
+                    (before.is_link || (now.readable == before.readable && now.bytes == before.bytes));
         if (same)
             continue;
         bool output = false;
