@@ -39,7 +39,8 @@
 // the run read (an output named as an INCLUDE file), and a listing and an
 // object file merged through a symbolic link. With MIRK_FUZZ_KNOWN set to
 // a folder, the harness writes each process's counts there, and the first
-// few inputs of each kind.
+// few inputs of each kind. With MIRK_FUZZ_ABORT_ON set to "overwrite" or
+// "merge", that kind crashes instead, so that afl-tmin can shrink it.
 //
 // The output files may grow to a few megabytes only: a write past that
 // fails as on a full device, which mirk must report as an I/O error. So a
@@ -48,7 +49,8 @@
 //
 // Ways to run it (the folder of the run is the current folder, which must
 // be empty at the first start: it is emptied before and after every input,
-// and marked as the harness's with a file .mirk_fuzz_scratch):
+// and marked as the harness's with a file .mirk_fuzz_scratch; with
+// MIRK_FUZZ_FOLDER set, that folder instead, as afl-tmin needs):
 //   mirk_fuzz                    under afl-fuzz, many inputs per process
 //                                (persistent mode); outside it, one input
 //                                from standard input
@@ -84,6 +86,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -675,6 +678,10 @@ Verdict check_run(const Input& input, const std::vector<Made>& made, const RunNa
 
 // ---------------------------------------------------------------- one input
 
+// Names this process's files among those of every process of the
+// campaign: process ids come round again.
+std::string process_name;
+
 void save_counts()
 {
     const char* folder = std::getenv("MIRK_FUZZ_KNOWN");
@@ -683,17 +690,20 @@ void save_counts()
     std::string text = "inputs " + std::to_string(counts.inputs) + "\nskipped " + std::to_string(counts.skipped) + "\n";
     for (int i = 1; i < 3; ++i)
         text += std::string(known_names[i]) + " " + std::to_string(counts.known[i]) + "\n";
-    write_text(std::string(folder) + "/counts." + std::to_string(getpid()), text);
+    write_text(std::string(folder) + "/counts." + process_name, text);
 }
 
 void note_known(Verdict verdict, const char* data, size_t size)
 {
+    const char* abort_on = std::getenv("MIRK_FUZZ_ABORT_ON");
+    if (abort_on != nullptr && std::strcmp(abort_on, known_names[static_cast<int>(verdict)]) == 0)
+        broken("known fault", known_names[static_cast<int>(verdict)]);
     unsigned long& n = counts.known[static_cast<int>(verdict)];
     ++n;
     const char* folder = std::getenv("MIRK_FUZZ_KNOWN");
     if (folder != nullptr && n <= saved_known_inputs)
-        write_text(std::string(folder) + "/" + known_names[static_cast<int>(verdict)] + "." + std::to_string(getpid()) +
-                       "." + std::to_string(n),
+        write_text(std::string(folder) + "/" + known_names[static_cast<int>(verdict)] + "." + process_name + "." +
+                       std::to_string(n),
                    std::string(data, size));
     if ((n & (n - 1)) == 0 || n % 1000 == 0)
         save_counts();
@@ -869,11 +879,16 @@ int main(int argc, char** argv)
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);
     run.heap.reserve(1 << 12);
+    process_name = std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
 
     if (argc >= 3 && std::strcmp(argv[1], "--replay") == 0)
         return replay(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "--unpack") == 0)
         return unpack(argc, argv);
+    if (const char* folder = std::getenv("MIRK_FUZZ_FOLDER"); folder != nullptr && chdir(folder) != 0) {
+        std::fprintf(stderr, "mirk_fuzz: no folder %s\n", folder);
+        return 2;
+    }
     claim_folder();
     if (argc >= 4 && std::strcmp(argv[1], "--repeat") == 0)
         return repeat(argc, argv);
@@ -888,6 +903,7 @@ int main(int argc, char** argv)
 
 #ifdef __AFL_FUZZ_TESTCASE_LEN
     __AFL_INIT();
+    process_name = std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
     const unsigned char* buffer = __AFL_FUZZ_TESTCASE_BUF;
     while (__AFL_LOOP(100000)) {
         size_t size = static_cast<size_t>(__AFL_FUZZ_TESTCASE_LEN);
