@@ -48,7 +48,7 @@
 // disk.
 //
 // Ways to run it (the folder of the run is the current folder, which must
-// be empty at the first start: it is emptied before and after every input,
+// be empty at the first start: it is emptied before every input,
 // and marked as the harness's with a file .mirk_fuzz_scratch; with
 // MIRK_FUZZ_FOLDER set, that folder instead, as afl-tmin needs):
 //   mirk_fuzz                    under afl-fuzz, many inputs per process
@@ -456,7 +456,9 @@ struct Made {
     FileIdentity identity;
 };
 
-Made look_at(const Entry* entry)
+// With bytes false, only what the name is: a link or not, and the
+// identity of the file it leads to.
+Made look_at(const Entry* entry, bool bytes = true)
 {
     Made made{entry, false, {}, false, {}, false, {}};
     struct stat info;
@@ -467,7 +469,8 @@ Made look_at(const Entry* entry)
         if (n > 0)
             made.link_target.assign(buffer, static_cast<size_t>(n));
     }
-    made.readable = read_whole(entry->name, made.bytes);
+    if (bytes)
+        made.readable = read_whole(entry->name, made.bytes);
     made.has_identity = identity_of_name(entry->name, made.identity);
     return made;
 }
@@ -536,13 +539,16 @@ void empty_folder()
     DIR* dir = opendir(".");
     if (dir == nullptr)
         return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 &&
-            std::strcmp(entry->d_name, scratch_mark) != 0)
-            names.push_back(entry->d_name);
+    std::vector<std::string> folders;
+    while (dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strcmp(name, scratch_mark) == 0)
+            continue;
+        if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN || unlink(name) != 0)
+            folders.push_back(name);
+    }
     closedir(dir);
-    for (const std::string& name : names)
+    for (const std::string& name : folders)
         nftw(name.c_str(), remove_one, 16, FTW_DEPTH | FTW_PHYS);
 }
 
@@ -710,9 +716,9 @@ void note_known(Verdict verdict, const char* data, size_t size)
 }
 
 // Runs mirk on one input in the current folder, which it empties first;
-// returns the exit status, or -1 for a skipped input. With leave, the
-// files stay.
-int run_input(const char* data, size_t size, bool leave = false)
+// returns the exit status, or -1 for a skipped input. What the run left
+// stays until the next input.
+int run_input(const char* data, size_t size)
 {
     Input input;
     ++counts.inputs;
@@ -730,7 +736,7 @@ int run_input(const char* data, size_t size, bool leave = false)
         output_entries.push_back({Entry::file, name, {}, {}});
     std::vector<Made> outputs_before;
     for (const Entry& entry : output_entries)
-        outputs_before.push_back(look_at(&entry));
+        outputs_before.push_back(look_at(&entry, false));
 
     std::vector<std::string> strings = input.arguments;
     strings.insert(strings.begin(), "mirk");
@@ -752,8 +758,6 @@ int run_input(const char* data, size_t size, bool leave = false)
     release_run();
     if (verdict != Verdict::good)
         note_known(verdict, data, size);
-    if (!leave)
-        empty_folder();
     return outcome.status;
 }
 
@@ -791,7 +795,7 @@ int replay(int argc, char** argv)
         int capture = open(("../" + std::to_string(i - 2) + ".console").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         dup2(capture, 1);
         close(capture);
-        int status = run_input(bytes.data(), bytes.size(), true);
+        int status = run_input(bytes.data(), bytes.size());
         std::fflush(stdout);
         dup2(console, 1);
         write_text("../" + std::to_string(i - 2) + ".status", std::to_string(status) + "\n");
