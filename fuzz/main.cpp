@@ -242,7 +242,9 @@ namespace {
 // ---------------------------------------------------------------- the input
 
 struct Entry {
-    enum Kind { file, symlink, hard } kind;
+    enum Kind { file,
+                symlink,
+                hard } kind;
     std::string name;
     std::string target;  // of a link
     std::string bytes;   // of a file
@@ -573,7 +575,9 @@ void list_files(const std::string& folder, std::vector<std::string>& out)
 
 // ---------------------------------------------------------------- the checks
 
-enum class Verdict { good, known_overwrite, known_merge };
+enum class Verdict { good,
+                     known_overwrite,
+                     known_merge };
 const char* const known_names[] = {"", "overwrite", "merge"};
 
 struct Counts {
