@@ -52,8 +52,10 @@
 // and marked as the harness's with a file .mirk_fuzz_scratch; with
 // MIRK_FUZZ_FOLDER set, that folder instead, as afl-tmin needs):
 //   mirk_fuzz                    under afl-fuzz, many inputs per process
-//                                (persistent mode); outside it, one input
-//                                from standard input
+//                                (persistent mode: 100000, or as many as
+//                                MIRK_FUZZ_LOOP says, 1 for a process per
+//                                input); outside it, one input from
+//                                standard input
 //   mirk_fuzz FILE               one input from FILE
 //   mirk_fuzz --replay OUT FILE...
 //                                runs each input in one process, in the
@@ -913,7 +915,9 @@ int main(int argc, char** argv)
     __AFL_INIT();
     process_name = std::to_string(getpid()) + "-" + std::to_string(time(nullptr));
     const unsigned char* buffer = __AFL_FUZZ_TESTCASE_BUF;
-    while (__AFL_LOOP(100000)) {
+    const char* loop = std::getenv("MIRK_FUZZ_LOOP");
+    unsigned inputs_per_process = loop != nullptr ? static_cast<unsigned>(std::atol(loop)) : 100000;
+    while (__AFL_LOOP(std::max(inputs_per_process, 1u))) {
         size_t size = static_cast<size_t>(__AFL_FUZZ_TESTCASE_LEN);
         run_input(reinterpret_cast<const char*>(buffer), std::min(size, max_input_size));
     }
