@@ -622,7 +622,6 @@ struct Outcome {
 Verdict check_run(const Input& input, const std::vector<Made>& made, const RunNames& names,
                   const std::vector<Made>& outputs_before, const Outcome& outcome)
 {
-    (void)input;
     if (outcome.status != 0 && outcome.status != 1)
         broken("exit status", std::to_string(outcome.status));
 
