@@ -72,7 +72,9 @@
 // Each run's heap and open streams are released after it, and an abort
 // (the one exit of an aborted run) returns to the harness: the library's
 // calls of malloc, calloc, realloc, free, fopen, fdopen, fclose and exit
-// are wrapped by the linker for this (see CMakeLists.txt).
+// are wrapped by the linker for this (see CMakeLists.txt). No atexit
+// handler runs between two inputs: whatever an aborted run must undo on
+// its way out (a temporary file, say) has to be undone before its exit.
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
