@@ -73,11 +73,17 @@ std::string follow_link(const std::string& path)
     return content[0] == '/' ? std::string(content) : folder_part(path) + content;
 }
 
-// Whether path, spelled from the root, lies where the system keeps its
-// devices and the names of open streams.
-bool is_system_name(const std::string& path)
+// Whether path, spelled from the root, is one of the names the system
+// gives its open streams (/dev/stdout, /dev/fd/N, /proc/self/fd/N). Other
+// names under /dev are devices, which are no regular files, or files like
+// those of /dev/shm, which are.
+bool is_stream_name(const std::string& path)
 {
-    return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    for (const char* name : {"/dev/stdin", "/dev/stdout", "/dev/stderr"})
+        if (path == name)
+            return true;
+    return path.rfind("/dev/fd/", 0) == 0 ||
+           (path.rfind("/proc/", 0) == 0 && path.find("/fd/", sizeof "/proc/" - 1) != std::string::npos);
 }
 
 }  // namespace
@@ -144,7 +150,7 @@ bool is_direct_output(const char* name)
     // is open on, a regular file too: such a name is written to as it is.
     std::string path = name;
     for (int step = 0; step < most_link_steps; ++step) {
-        if (is_system_name(path[0] == '/' ? path : resolved_folder_spelling(path)))
+        if (is_stream_name(path[0] == '/' ? path : resolved_folder_spelling(path)))
             return true;
         std::string next = follow_link(path);
         if (next == path)

@@ -124,6 +124,26 @@ TEST_F(Links, OnlyRegularFilesAndNewNamesAreReplaced)
         EXPECT_EQ(is_direct_output(c.name), c.direct) << c.name;
 }
 
+// A regular file under /dev (the memory file system /dev/shm) is replaced
+// like any other, not written over where it stands.
+TEST_F(Links, RegularFilesUnderDevAreReplaced)
+{
+    std::error_code error;
+    if (!fs::is_directory("/dev/shm", error))
+        GTEST_SKIP() << "no /dev/shm here";
+    char folder[] = "/dev/shm/mirk-links-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string file = std::string(folder) + "/inc.asm";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    fs::create_symlink(file, "to_shm");
+    EXPECT_FALSE(is_direct_output(file.c_str()));
+    EXPECT_FALSE(is_direct_output("to_shm"));
+    EXPECT_TRUE(is_direct_output("/proc/self/fd/1"));
+    fs::remove_all(folder, error);
+}
+
 }  // namespace
 
 #endif
