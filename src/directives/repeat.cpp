@@ -2,6 +2,7 @@
 // ENDR, from where the REPT line came (the file, a macro expansion or an
 // outer REPT block), and record them; the loop then assembles them count
 // times, with @@ standing for the number of the repetition, 0 first.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -51,6 +52,17 @@ void end_collection()
     frame.lines.clear();
 }
 
+// How often the body of a block of count repetitions runs in all: count
+// times the counts of the blocks running around it. Bounding it keeps
+// nested blocks from multiplying into a run that never ends.
+int64_t repetitions_with_outer(int32_t count)
+{
+    int64_t total = count;
+    for (int level = 1; level <= rept_depth && total <= max_rept_count; ++level)
+        total *= rept_frames[level].count;
+    return total;
+}
+
 }  // namespace
 
 void do_rept()
@@ -64,7 +76,7 @@ void do_rept()
         line_err = e;
     else if (expr_undefined)
         line_err = ErrorCode::operand_not_defined;
-    else if (count < 0 || count > max_rept_count)
+    else if (count < 0 || count > max_rept_count || repetitions_with_outer(count) > max_rept_count)
         line_err = ErrorCode::bad_rept_count;
     else if (rept_depth >= max_rept_levels)
         line_err = ErrorCode::rept_too_deep;
