@@ -378,7 +378,7 @@ void build_index(Tables& t)
     for (uint8_t first = 0; first <= im_n; ++first)
         for (uint8_t second = 0; second <= im_n; ++second) {
             uint8_t byte = 0;
-            if (prebyte_for(first, second, true, byte) == 0 && byte != 0)
+            if (select_prebyte(first, second, true, byte) == 0 && byte != 0)
                 t.prebyte[byte] = true;
         }
 }

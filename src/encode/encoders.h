@@ -243,11 +243,11 @@ void emit_ext_operand_with(StatementBytes& out, uint8_t mode, uint8_t a, uint8_t
 // The prebyte for the InternalModes of an instruction's first and second
 // internal-RAM operands (a single one is first, with 0 as second): byte is
 // the prebyte to emit, or 0 when none is emitted. Returns 1, with byte 0,
-// when no prebyte expresses the modes, else 0. The encoders decide the
-// whole statement before they emit its first byte.
-int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte);
-// As select_prebyte, with automatic prebytes on or off as automatic says.
-int prebyte_for(uint8_t first, uint8_t second, bool automatic, uint8_t& byte);
+// when no prebyte expresses the modes, else 0. automatic says whether
+// automatic prebytes are on (PRE_ON in the assembler; always for the
+// decoder). The encoders decide the whole statement before they emit its
+// first byte.
+int select_prebyte(uint8_t first, uint8_t second, bool automatic, uint8_t& byte);
 
 // The shapes that the forms tables name. An operand has every shape it
 // fits: register X is a register, one of A..S, of A..U and of A..Y.
@@ -350,7 +350,7 @@ enum class PrebyteArgs : uint8_t { none,
                                    first,
                                    second,
                                    both };
-// prebyte_for with the modes of the operands that args names.
+// select_prebyte with the modes of the operands that args names.
 int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, bool automatic, uint8_t& byte);
 
 // Reads and classifies the two operands of a two-operand instruction from

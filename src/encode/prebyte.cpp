@@ -88,12 +88,7 @@ void put_ext(StatementBytes& out, uint8_t mode, uint8_t a, bool has_b, uint8_t b
 
 }  // namespace
 
-int select_prebyte(uint8_t first, uint8_t second, uint8_t& byte)
-{
-    return prebyte_for(first, second, auto_prebyte == 1, byte);
-}
-
-int prebyte_for(uint8_t first, uint8_t second, bool automatic, uint8_t& byte)
+int select_prebyte(uint8_t first, uint8_t second, bool automatic, uint8_t& byte)
 {
     byte = 0;
     if (first >= internal_mode_count || second >= internal_mode_count)
@@ -141,9 +136,9 @@ int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& se
     byte = 0;
     switch (args) {
     case PrebyteArgs::none: return 0;
-    case PrebyteArgs::first: return prebyte_for(internal_mode(first), 0, automatic, byte);
-    case PrebyteArgs::second: return prebyte_for(internal_mode(second), 0, automatic, byte);
-    case PrebyteArgs::both: return prebyte_for(internal_mode(first), internal_mode(second), automatic, byte);
+    case PrebyteArgs::first: return select_prebyte(internal_mode(first), 0, automatic, byte);
+    case PrebyteArgs::second: return select_prebyte(internal_mode(second), 0, automatic, byte);
+    case PrebyteArgs::both: return select_prebyte(internal_mode(first), internal_mode(second), automatic, byte);
     }
     return 0;
 }

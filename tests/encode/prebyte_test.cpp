@@ -35,7 +35,7 @@ TEST_F(Prebyte, EveryPairInBothStates)
                 int want = grid[first][second];
                 bool emitted = want != refused && want != none && (automatic == 1 || (want & forced) != 0);
                 uint8_t byte = 0xAA;
-                EXPECT_EQ(select_prebyte(first, second, byte), want == refused ? 1 : 0);
+                EXPECT_EQ(select_prebyte(first, second, auto_prebyte == 1, byte), want == refused ? 1 : 0);
                 EXPECT_EQ(byte, emitted ? want & 0xFF : 0);
             }
         }
@@ -62,7 +62,7 @@ TEST_F(Prebyte, SingleOperand)
         SCOPED_TRACE("mode " + std::to_string(r.mode) + ", auto " + std::to_string(r.automatic));
         auto_prebyte = r.automatic;
         uint8_t byte = 0xAA;
-        EXPECT_EQ(select_prebyte(r.mode, 0, byte), r.result);
+        EXPECT_EQ(select_prebyte(r.mode, 0, auto_prebyte == 1, byte), r.result);
         EXPECT_EQ(byte, r.byte);
     }
 }
@@ -72,7 +72,7 @@ TEST_F(Prebyte, ModesOutsideTheTableAreRefused)
     for (auto modes : {std::pair{7, 0}, std::pair{0, 7}, std::pair{255, 5}, std::pair{5, 255}}) {
         auto_prebyte = 1;
         uint8_t byte = 0xAA;
-        EXPECT_EQ(select_prebyte(static_cast<uint8_t>(modes.first), static_cast<uint8_t>(modes.second), byte), 1);
+        EXPECT_EQ(select_prebyte(static_cast<uint8_t>(modes.first), static_cast<uint8_t>(modes.second), auto_prebyte == 1, byte), 1);
         EXPECT_EQ(byte, 0);
     }
 }
