@@ -46,7 +46,7 @@ int main(int argc, char** argv)
                     b = static_cast<uint8_t>(random());
                 int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
                 std::string source;
-                decoder.disassemble(bytes.data(), bytes.size(), origin, DisassemblyOptions{}, source);
+                decoder.disassemble(bytes.data(), {{origin, bytes.size()}}, -1, DisassemblyOptions{}, source);
                 if (assemble(folder, source) != object_of(bytes, origin)) {
                     char at[16];
                     std::snprintf(at, sizeof at, "%X", static_cast<unsigned>(origin));

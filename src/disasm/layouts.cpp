@@ -34,12 +34,30 @@ std::string hex_address(uint32_t v)
     return text;
 }
 
-// The bytes after a length and origin, which must be exactly length long.
+// A length that counts more bytes than the file holds: the gap of a
+// forward ORG, which the layout counts without saying where it lies. The
+// bytes held are placed from the origin on, and the source ends with an
+// ORG to the counted end, so that it assembles to the same file. False
+// when the counted end lies past the address space.
+bool take_gap(uint32_t length, size_t held, Image& image)
+{
+    if (int64_t{image.origin} + length > 0x1000000)
+        return false;
+    image.end = image.origin + static_cast<int32_t>(length);
+    image.note = "the head counts " + number(length) + " bytes and " + number(held) +
+                 " follow, as after a forward ORG, whose gap the layout does not place: the bytes are decoded from " +
+                 hex_address(static_cast<uint32_t>(image.origin)) + " on, and an ORG to " + hex_address(static_cast<uint32_t>(image.end)) +
+                 " closes the source";
+    return true;
+}
+
+// The bytes after a length and origin, which must be length long, or
+// fewer where a gap is counted.
 std::string take_code(const uint8_t* head, const uint8_t* code, size_t available, Image& image)
 {
     uint32_t length = three_bytes(head);
     image.origin = static_cast<int32_t>(three_bytes(head + 3));
-    if (length != available)
+    if (length != available && (length < available || !take_gap(length, available, image)))
         return "the length " + number(length) + " in the head does not match the " + number(available) + " bytes that follow it";
     image.bytes.assign(code, code + available);
     return "";
@@ -90,14 +108,23 @@ bool hex_bytes(const std::string& line, std::vector<uint8_t>& out)
     return true;
 }
 
+// The hex lines that a head of head bytes with length after it needs.
+size_t lines_needed(size_t head, uint32_t length) { return (head + length + hex_line_bytes - 1) / hex_line_bytes; }
+
 // The code of hex lines of 32 bytes each that hold head bytes of which the
-// length sits at length_at, then the code, then fills of 00.
+// length sits at length_at, then the code, then fills of 00. Fewer lines
+// than the length needs are a counted gap: every byte after the head is
+// taken, the fill of the last line included.
 std::string take_lines(const std::vector<uint8_t>& bytes, size_t lines, size_t head, size_t length_at, Image& image)
 {
     uint32_t length = three_bytes(bytes.data() + length_at);
     image.origin = static_cast<int32_t>(three_bytes(bytes.data() + length_at + 3));
     size_t total = head + length;
-    size_t needed = (total + hex_line_bytes - 1) / hex_line_bytes;
+    size_t needed = lines_needed(head, length);
+    if (needed > lines && take_gap(length, bytes.size() - head, image)) {
+        image.bytes.assign(bytes.begin() + static_cast<long>(head), bytes.end());
+        return "";
+    }
     if (needed != lines)
         return "the length " + number(length) + " in the head needs " + number(needed) + " lines of hexadecimal digits, the file has " +
                number(lines);
@@ -128,8 +155,17 @@ std::string read_qev(const std::vector<uint8_t>& file, Image& image)
         return "the first line is not the QEV title";
     if (lines.back() != qev_end)
         return "the last line is not \"" + std::string(qev_end) + "\"";
-    size_t count = lines.size() - 3;
-    if (lines[1] != "---( " + number(count) + " lines )---")
+    // The count of lines: those that follow, or more where a gap is counted.
+    size_t count = lines.size() - 3, counted = 0;
+    const std::string before = "---( ", after = " lines )---";
+    const std::string& second = lines[1];
+    bool well_formed = second.size() > before.size() + after.size() && second.compare(0, before.size(), before) == 0 &&
+                       second.compare(second.size() - after.size(), after.size(), after) == 0;
+    for (size_t i = before.size(); well_formed && i < second.size() - after.size(); ++i) {
+        well_formed = second[i] >= '0' && second[i] <= '9' && counted < 100000000;
+        counted = counted * 10 + static_cast<size_t>(second[i] - '0');
+    }
+    if (!well_formed || counted < count)
         return "the second line does not give the " + number(count) + " lines of hexadecimal digits that follow";
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < count; ++i) {
@@ -145,33 +181,40 @@ std::string read_qev(const std::vector<uint8_t>& file, Image& image)
     }
     if (!is_header(bytes.data(), bytes.size()))
         return "the first line does not start with the object header";
+    if (size_t needed = lines_needed(header_size, three_bytes(bytes.data() + 5)); counted != count && counted != needed)
+        return "the second line counts " + number(counted) + " lines, the length in the head needs " + number(needed);
     return take_lines(bytes, count, header_size, 5, image);
 }
 
 // ---------------------------------------------------------------- the standard record formats
 
 // Intel HEX and S-records: lines of records, each with its address and a
-// checksum. The records must give one run of bytes without gaps or
-// overlaps, in any order.
+// checksum. The records may come in any order and leave gaps, but must
+// not overlap; each stretch without a gap is a run of the image.
 struct Run {
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces;
 };
 
 std::string join_pieces(Run& run, Image& image)
 {
+    std::stable_sort(run.pieces.begin(), run.pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Records without data place nothing.
+    std::erase_if(run.pieces, [](const auto& piece) { return piece.second.empty(); });
     if (run.pieces.empty())
         return "no data records";
-    std::stable_sort(run.pieces.begin(), run.pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     uint32_t next = run.pieces.front().first;
     image.origin = static_cast<int32_t>(next);
     for (const auto& [address, bytes] : run.pieces) {
-        if (address != next)
-            return address < next ? "the records overlap at " + hex_address(address) : "the records leave a gap at " + hex_address(next);
+        if (address < next)
+            return "the records overlap at " + hex_address(address);
+        if (address - 1 + bytes.size() > 0xFFFFFFu)
+            return "the records reach past address FFFFFFh";
+        if (image.runs.empty() || address != next)
+            image.runs.push_back({static_cast<int32_t>(address), 0});
+        image.runs.back().size += bytes.size();
         image.bytes.insert(image.bytes.end(), bytes.begin(), bytes.end());
-        next += static_cast<uint32_t>(bytes.size());
+        next = address + static_cast<uint32_t>(bytes.size());
     }
-    if (next - 1 > 0xFFFFFFu)
-        return "the records reach past address FFFFFFh";
     return "";
 }
 
@@ -263,6 +306,42 @@ bool looks_like_hex(const std::vector<uint8_t>& file)
     return true;
 }
 
+// The image of file in layout (not recognise).
+std::string read_layout(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
+{
+    const uint8_t* p = file.data();
+    size_t size = file.size();
+    switch (layout) {
+    case Layout::recognise:
+    case Layout::raw:
+        image.bytes = file;
+        image.origin = raw_origin;
+        return "";
+    case Layout::header:
+        if (!is_header(p, size))
+            return "the file does not start with the 16-byte object header";
+        return take_code(p + 5, p + header_size, size - header_size, image);
+    case Layout::binary:
+        if (size < 6)
+            return "the file is shorter than its 6-byte head";
+        return take_code(p, p + 6, size - 6, image);
+    case Layout::wob: {
+        if (size < wob_preamble + header_size || p[0] != 0x01 || p[4] != 0x01 || !is_header(p + wob_preamble, size - wob_preamble))
+            return "the file does not start with the WOB preamble and the object header";
+        // The total counts the header and the length, gap and all.
+        uint32_t total = three_bytes(p + 1);
+        if (total != size - wob_preamble && total != header_size + three_bytes(p + wob_preamble + 5))
+            return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
+        return take_code(p + wob_preamble + 5, p + wob_preamble + header_size, size - wob_preamble - header_size, image);
+    }
+    case Layout::hex: return read_hex(file, image);
+    case Layout::intel_hex: return read_intel_hex(file, image);
+    case Layout::srecord: return read_srecords(file, image);
+    case Layout::qev: return read_qev(file, image);
+    }
+    return "";
+}
+
 }  // namespace
 
 bool layout_named(const std::string& name, Layout& layout)
@@ -278,6 +357,8 @@ bool layout_named(const std::string& name, Layout& layout)
         {"H", Layout::hex},
         {"Z", Layout::qev},
         {"F", Layout::wob},
+        {"I", Layout::intel_hex},
+        {"S", Layout::srecord},
     };
     for (const Name& n : names)
         if (name == n.text) {
@@ -309,35 +390,10 @@ std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t 
         else
             layout = Layout::raw;
     }
+    image = Image{};
     image.layout = layout;
-    image.bytes.clear();
-    image.origin = 0;
-    switch (layout) {
-    case Layout::recognise:
-    case Layout::raw:
-        image.bytes = file;
-        image.origin = raw_origin;
-        return "";
-    case Layout::header:
-        if (!is_header(p, size))
-            return "the file does not start with the 16-byte object header";
-        return take_code(p + 5, p + header_size, size - header_size, image);
-    case Layout::binary:
-        if (size < 6)
-            return "the file is shorter than its 6-byte head";
-        return take_code(p, p + 6, size - 6, image);
-    case Layout::wob: {
-        if (size < wob_preamble + header_size || p[0] != 0x01 || p[4] != 0x01 || !is_header(p + wob_preamble, size - wob_preamble))
-            return "the file does not start with the WOB preamble and the object header";
-        uint32_t total = three_bytes(p + 1);
-        if (total != size - wob_preamble)
-            return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
-        return take_code(p + wob_preamble + 5, p + wob_preamble + header_size, size - wob_preamble - header_size, image);
-    }
-    case Layout::hex: return read_hex(file, image);
-    case Layout::intel_hex: return read_intel_hex(file, image);
-    case Layout::srecord: return read_srecords(file, image);
-    case Layout::qev: return read_qev(file, image);
-    }
-    return "";
+    std::string why = read_layout(file, layout, raw_origin, image);
+    if (why.empty() && image.runs.empty())
+        image.runs.push_back({image.origin, image.bytes.size()});
+    return why;
 }

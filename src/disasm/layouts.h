@@ -1,10 +1,12 @@
 // The object layouts that mirk writes, read back into the image they hold:
-// the bytes and the address of the first one.
+// its bytes in runs at rising addresses.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "encode/decode.h"
 
 enum class Layout : uint8_t {
     recognise,  // from the contents
@@ -24,13 +26,20 @@ enum class Layout : uint8_t {
 bool layout_named(const std::string& name, Layout& layout);
 
 struct Image {
-    std::vector<uint8_t> bytes;
-    int32_t origin = 0;
+    std::vector<uint8_t> bytes;   // the bytes of the runs, one after another
+    std::vector<ImageRun> runs;   // one, or more where records leave gaps
+    int32_t origin = 0;           // the address of the first byte
+    int32_t end = -1;             // past the last byte, when the layout counts a gap there; else -1
     Layout layout = Layout::raw;
+    std::string note;             // how the bytes were placed, when the layout leaves it open
 };
 
 // Reads the contents of a file in the layout (or the one recognised from
 // them; the raw bytes at raw_origin where none is). Returns "" or the
 // reason the contents are refused: a length or checksum that does not
-// match, or text that is not the layout.
+// match, records that overlap, or text that is not the layout.
+// A head whose length counts more bytes than follow (what mirk writes
+// after a forward ORG: the gap is counted, not stored) gives the bytes
+// that follow as one run from the origin, the counted end in end, and a
+// note that says so.
 std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image);

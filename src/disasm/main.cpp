@@ -122,6 +122,8 @@ int main(int argc, char** argv)
     Image image;
     if (std::string why = read_image(file, layout, origin, image); !why.empty())
         fail(std::string(input) + ": " + why);
+    if (!image.note.empty())
+        std::fprintf(stderr, "mirkdis: %s: %s\n", input, image.note.c_str());
     if (symbols != nullptr) {
         std::vector<uint8_t> text;
         if (!read_file(symbols, text))
@@ -134,7 +136,7 @@ int main(int argc, char** argv)
     FILE* out = stdout;
     if (output != nullptr && (out = std::fopen(output, "wb")) == nullptr)
         fail(std::string("cannot create ") + output);
-    bool written = decoder.disassemble(image.bytes.data(), image.bytes.size(), image.origin, options, out);
+    bool written = decoder.disassemble(image.bytes.data(), image.runs, image.end, options, out);
     if (!written || std::fflush(out) != 0 || (output != nullptr && std::fclose(out) != 0))
         fail(std::string("cannot write ") + (output != nullptr ? output : "the standard output"));
     return 0;

@@ -888,36 +888,75 @@ void put_data(Writer& w, const uint8_t* p, size_t n)
 
 }  // namespace
 
-void Decoder::disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, std::string& out) const
+namespace {
+
+// The places of an image: byte i of the stored bytes lies in one of the
+// runs, at an address; an address lies at one stored byte or in no run.
+struct Places {
+    const std::vector<ImageRun>& runs;
+    std::vector<size_t> start;  // the index of each run's first byte, and the size
+    explicit Places(const std::vector<ImageRun>& r) : runs(r), start(r.size() + 1, 0)
+    {
+        for (size_t k = 0; k < runs.size(); ++k)
+            start[k + 1] = start[k] + runs[k].size;
+    }
+    size_t size() const { return start.back(); }
+    // The run that holds index i.
+    size_t run_of(size_t i) const { return static_cast<size_t>(std::upper_bound(start.begin() + 1, start.end() - 1, i) - start.begin() - 1); }
+    // The index of address, or -1 when no run holds it.
+    int64_t index_of(int64_t address) const
+    {
+        auto after = std::upper_bound(runs.begin(), runs.end(), address, [](int64_t a, const ImageRun& r) { return a < r.address; });
+        if (after == runs.begin())
+            return -1;
+        size_t k = static_cast<size_t>(after - runs.begin()) - 1;
+        int64_t offset = address - runs[k].address;
+        return offset < static_cast<int64_t>(runs[k].size) ? static_cast<int64_t>(start[k]) + offset : -1;
+    }
+};
+
+}  // namespace
+
+void Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                          std::string& out) const
 {
     Writer w{out, out.size()};
-    write_source(image, size, origin, options, w);
+    write_source(image, runs, end, options, w);
 }
 
-bool Decoder::disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, FILE* file) const
+bool Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                          FILE* file) const
 {
     std::string buffer;
     Writer w{buffer, 0, file};
-    write_source(image, size, origin, options, w);
+    write_source(image, runs, end, options, w);
     return !w.failed;
 }
 
-void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, Writer& w) const
+void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                           Writer& w) const
 {
     const Tables& t = *tables_;
-    auto index_of = [&](int64_t address) { return address - origin; };
-    auto inside_image = [&](int64_t address) { return index_of(address) >= 0 && index_of(address) < static_cast<int64_t>(size); };
+    const Places places(runs);
+    const size_t size = places.size();
+    auto inside_image = [&](int64_t address) { return places.index_of(address) >= 0; };
+    auto index_of = [&](int64_t address) { return static_cast<size_t>(places.index_of(address)); };
 
     // Bytes marked as data by hand are never decoded.
     std::vector<uint8_t> forced(options.data.empty() ? 0 : size, 0);
     for (const AddressRange& r : options.data)
-        for (int64_t a = std::max<int64_t>(r.first, origin); a <= r.last && inside_image(a); ++a)
-            forced[static_cast<size_t>(index_of(a))] = 1;
-    auto decode_at = [&](size_t i) {
-        Decoded d = decode(image + i, size - i, origin + static_cast<int32_t>(i));
+        for (size_t k = 0; k < runs.size(); ++k) {
+            int64_t first = std::max<int64_t>(r.first, runs[k].address);
+            int64_t last = std::min<int64_t>(r.last, runs[k].address + static_cast<int64_t>(runs[k].size) - 1);
+            for (int64_t a = first; a <= last; ++a)
+                forced[places.start[k] + static_cast<size_t>(a - runs[k].address)] = 1;
+        }
+    // The instruction at index i of run k.
+    auto decode_at = [&](size_t i, size_t k) {
+        Decoded d = decode(image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
         if (!options.data.empty())
-            for (size_t k = 0; k < d.length; ++k)
-                if (forced[i + k])
+            for (size_t n = 0; n < d.length; ++n)
+                if (forced[i + n])
                     return Decoded{Decoded::data, 1, 0, -1, false, false};
         return d;
     };
@@ -933,38 +972,41 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
         for (size_t k = 1; k < d.length; ++k)
             line[i + k] = inside;
         if (d.target >= 0 && inside_image(d.target))
-            labelled[static_cast<size_t>(index_of(d.target))] = 1;
+            labelled[index_of(d.target)] = 1;
     };
     if (options.entries.empty()) {
-        for (size_t i = 0; i < size;) {
-            Decoded d = decode_at(i);
-            if (d.kind != Decoded::data)
-                take(i, d);
-            i += d.length;
-        }
+        for (size_t k = 0; k < runs.size(); ++k)
+            for (size_t i = places.start[k]; i < places.start[k + 1];) {
+                Decoded d = decode_at(i, k);
+                if (d.kind != Decoded::data)
+                    take(i, d);
+                i += d.length;
+            }
     } else {
         // Follow the flow from each entry; a path ends at a return, an
-        // unconditional jump, data, or code already decoded.
+        // unconditional jump, data, code already decoded, or the end of
+        // its run.
         std::vector<uint8_t> covered(size, 0);
         std::vector<size_t> work;
         for (int32_t e : options.entries)
             if (inside_image(e))
-                work.push_back(static_cast<size_t>(index_of(e)));
+                work.push_back(index_of(e));
         while (!work.empty()) {
             size_t i = work.back();
             work.pop_back();
-            while (i < size && !covered[i]) {
-                Decoded d = decode_at(i);
+            size_t k = places.run_of(i);
+            while (i < places.start[k + 1] && !covered[i]) {
+                Decoded d = decode_at(i, k);
                 bool clear = d.kind != Decoded::data;
-                for (size_t k = 0; clear && k < d.length; ++k)
-                    clear = !covered[i + k];
+                for (size_t n = 0; clear && n < d.length; ++n)
+                    clear = !covered[i + n];
                 if (!clear)
                     break;
                 take(i, d);
-                for (size_t k = 0; k < d.length; ++k)
-                    covered[i + k] = 1;
+                for (size_t n = 0; n < d.length; ++n)
+                    covered[i + n] = 1;
                 if (d.target >= 0 && inside_image(d.target))
-                    work.push_back(static_cast<size_t>(index_of(d.target)));
+                    work.push_back(index_of(d.target));
                 if (!d.continues)
                     break;
                 i += d.length;
@@ -977,8 +1019,8 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
     std::vector<const KnownName*> name_at(options.names.empty() ? 0 : size, nullptr);
     std::vector<const KnownName*> equates;
     for (const KnownName& n : options.names) {
-        if (inside_image(n.address) && line[static_cast<size_t>(index_of(n.address))] != inside)
-            name_at[static_cast<size_t>(index_of(n.address))] = &n;
+        if (inside_image(n.address) && line[index_of(n.address)] != inside)
+            name_at[index_of(n.address)] = &n;
         else
             equates.push_back(&n);
     }
@@ -987,7 +1029,7 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
     // The name of an address, written; false when it has none.
     auto put_name = [&](Writer& w, int64_t address) {
         if (inside_image(address)) {
-            auto i = static_cast<size_t>(index_of(address));
+            size_t i = index_of(address);
             if (named(i)) {
                 w.put(name_at[i]->name);
                 return true;
@@ -1012,87 +1054,97 @@ void Decoder::write_source(const uint8_t* image, size_t size, int32_t origin, co
         put_number(w, static_cast<uint32_t>(n->address), 6);
         w.put('\n');
     }
-    w.make_room();
-    w.put("\tORG\t");
-    put_number(w, static_cast<uint32_t>(origin), 6);
-    w.put("\n\tPRE_ON\n");
-    size_t i = 0;
-    while (i < size) {
-        int32_t at = origin + static_cast<int32_t>(i);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const int32_t origin = runs[k].address;
+        const size_t first = places.start[k], last = places.start[k + 1];
         w.make_room();
-        if (has_label(i)) {
-            put_name(w, at);
-            w.put(":\n", 2);
-        }
-        if (line[i] == data_byte) {
-            // Up to 8 bytes on a line, ended early by a label or code.
-            size_t n = 1;
-            while (n < 8 && i + n < size && line[i + n] == data_byte && !has_label(i + n))
-                ++n;
-            put_data(w, image + i, n);
-            if (options.listing)
-                put_listing(w, at, image + i, n);
-            w.put('\n');
-            i += n;
-            continue;
-        }
-        const Pattern& p = t.patterns[pattern[i]];
-        const uint8_t* code = image + i;
-        bool explicit_pre = line[i] != code_start;
-        if (explicit_pre) {
-            w.put("\tPRE_OFF\n\tPRE\t");
-            put_number(w, image[i], 2);
-            w.put('\n');
-            ++code;
-        }
-        OperandInfo op[2];
-        if (p.target != Target::none || !options.names.empty())
-            operands_of(p, code, op);
-        size_t length = p.length + (explicit_pre ? 1u : 0u);
-        if (!options.names.empty() && has_address_operand(p)) {
-            // A name may stand for an address in brackets.
-            TextSink sink{w};
-            w.put('\t');
-            w.put(keyword_names[p.keyword]);
-            for (int k = 0; k < p.operands; ++k) {
-                w.put(k == 0 ? '\t' : ',');
-                bool address = op[k].kind == kind_external && op[k].sub == em_abs;
-                if (address) {
-                    size_t mark = w.n;
-                    w.put('[');
-                    if (put_name(w, bytes_value(op[k], all))) {
-                        w.put(']');
-                        continue;
+        w.put("\tORG\t");
+        put_number(w, static_cast<uint32_t>(origin), 6);
+        w.put(k == 0 ? "\n\tPRE_ON\n" : "\n");
+        size_t i = first;
+        while (i < last) {
+            int32_t at = origin + static_cast<int32_t>(i - first);
+            w.make_room();
+            if (has_label(i)) {
+                put_name(w, at);
+                w.put(":\n", 2);
+            }
+            if (line[i] == data_byte) {
+                // Up to 8 bytes on a line, ended early by a label or code.
+                size_t n = 1;
+                while (n < 8 && i + n < last && line[i + n] == data_byte && !has_label(i + n))
+                    ++n;
+                put_data(w, image + i, n);
+                if (options.listing)
+                    put_listing(w, at, image + i, n);
+                w.put('\n');
+                i += n;
+                continue;
+            }
+            const Pattern& p = t.patterns[pattern[i]];
+            const uint8_t* code = image + i;
+            bool explicit_pre = line[i] != code_start;
+            if (explicit_pre) {
+                w.put("\tPRE_OFF\n\tPRE\t");
+                put_number(w, image[i], 2);
+                w.put('\n');
+                ++code;
+            }
+            OperandInfo op[2];
+            if (p.target != Target::none || !options.names.empty())
+                operands_of(p, code, op);
+            size_t length = p.length + (explicit_pre ? 1u : 0u);
+            if (!options.names.empty() && has_address_operand(p)) {
+                // A name may stand for an address in brackets.
+                TextSink sink{w};
+                w.put('\t');
+                w.put(keyword_names[p.keyword]);
+                for (int k = 0; k < p.operands; ++k) {
+                    w.put(k == 0 ? '\t' : ',');
+                    bool address = op[k].kind == kind_external && op[k].sub == em_abs;
+                    if (address) {
+                        size_t mark = w.n;
+                        w.put('[');
+                        if (put_name(w, bytes_value(op[k], all))) {
+                            w.put(']');
+                            continue;
+                        }
+                        w.n = mark;
                     }
-                    w.n = mark;
+                    put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
                 }
-                put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
+            } else {
+                put_plan(w, *plans_, pattern[i], explicit_pre, code);
             }
-        } else {
-            put_plan(w, *plans_, pattern[i], explicit_pre, code);
-        }
-        if (p.target != Target::none) {
-            // The first pass has found that the assembler writes these bytes.
-            int32_t target = 0;
-            if (p.target == Target::forward || p.target == Target::backward)
-                target = at + 2 + (p.target == Target::forward ? code[1] : -code[1]);
-            else if (p.target == Target::absolute)
-                target = static_cast<int32_t>(bytes_value(op[0], all));
-            else
-                target = static_cast<int32_t>((static_cast<uint32_t>(at) & ~0xFFFFu) | bytes_value(op[0], word));
-            if (!put_name(w, target)) {
+            if (p.target != Target::none) {
+                // The first pass has found that the assembler writes these bytes.
+                int32_t target = 0;
                 if (p.target == Target::forward || p.target == Target::backward)
-                    put_number(w, static_cast<uint32_t>(target), 6);
+                    target = at + 2 + (p.target == Target::forward ? code[1] : -code[1]);
+                else if (p.target == Target::absolute)
+                    target = static_cast<int32_t>(bytes_value(op[0], all));
                 else
-                    put_number(w, bytes_value(op[0], value_bytes_of(p, 0) >= 3 ? all : word), value_bytes_of(p, 0) >= 3 ? 6 : 4);
+                    target = static_cast<int32_t>((static_cast<uint32_t>(at) & ~0xFFFFu) | bytes_value(op[0], word));
+                if (!put_name(w, target)) {
+                    if (p.target == Target::forward || p.target == Target::backward)
+                        put_number(w, static_cast<uint32_t>(target), 6);
+                    else
+                        put_number(w, bytes_value(op[0], value_bytes_of(p, 0) >= 3 ? all : word), value_bytes_of(p, 0) >= 3 ? 6 : 4);
+                }
             }
+            if (options.listing)
+                put_listing(w, at, image + i, length);
+            w.put('\n');
+            if (explicit_pre)
+                w.put("\tPRE_ON\n");
+            i += length;
         }
-        if (options.listing)
-            put_listing(w, at, image + i, length);
+    }
+    if (end >= 0) {
+        w.make_room();
+        w.put("\tORG\t");
+        put_number(w, static_cast<uint32_t>(end), 6);
         w.put('\n');
-        if (explicit_pre)
-            w.put("\tPRE_ON\n");
-        i += length;
     }
     w.make_room();
     w.put("\tEND\n");

@@ -31,6 +31,12 @@ struct DisassemblyOptions {
     std::vector<AddressRange> data;  // ranges written as data whatever they hold
 };
 
+// A run of an image's bytes at consecutive addresses.
+struct ImageRun {
+    int32_t address;
+    size_t size;
+};
+
 // The decoded form of one instruction or data byte at a place in an image.
 struct Decoded {
     enum Kind : uint8_t { data,
@@ -55,11 +61,16 @@ public:
     // address at.
     Decoded decode(const uint8_t* p, size_t avail, int32_t at) const;
 
-    // Appends to out the source of the image of size bytes at origin:
-    // ORG, PRE_ON, one line per instruction or data group, END.
-    void disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, std::string& out) const;
+    // Appends to out the source of an image: its bytes, one after
+    // another, in runs at rising addresses, each of which gets an ORG; the
+    // first is followed by PRE_ON, then one line per instruction or data
+    // group, END. When end is not -1, an ORG to it comes before END: the
+    // address past the last byte that an object counted, gap and all.
+    void disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                     std::string& out) const;
     // The same, written to file as it goes; false when a write failed.
-    bool disassemble(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, FILE* file) const;
+    bool disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                     FILE* file) const;
 
     // The number of patterns, and the bytes of pattern i with every
     // operand byte set to fill (for the tests).
@@ -70,7 +81,8 @@ public:
     struct Plans;
 
 private:
-    void write_source(const uint8_t* image, size_t size, int32_t origin, const DisassemblyOptions& options, struct Writer& w) const;
+    void write_source(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
+                      struct Writer& w) const;
     std::unique_ptr<Tables> tables_;
     std::unique_ptr<Plans> plans_;
 };

@@ -66,9 +66,60 @@ TEST(Layouts, IntelHexAndSRecords)
     EXPECT_EQ(read_image(bytes_of(":03100000081206CE\n:00000001FF\n"), Layout::recognise, 0, image),
               "the checksum of line 1 does not match its bytes");
     EXPECT_EQ(read_image(bytes_of(":03100000081206CD\n"), Layout::recognise, 0, image), "no end record");
-    EXPECT_EQ(read_image(bytes_of(":0110000008E7\n:0110020006E7\n:00000001FF\n"), Layout::recognise, 0, image),
-              "the records leave a gap at 001001h");
+    // Records in any order, with gaps: a run for each stretch of addresses.
+    EXPECT_EQ(read_image(bytes_of(":0110020006E7\n:0110000008E7\n:00000001FF\n"), Layout::recognise, 0, image), "");
+    ASSERT_EQ(image.runs.size(), 2u);
+    EXPECT_EQ(image.runs[0].address, 0x1000);
+    EXPECT_EQ(image.runs[1].address, 0x1002);
+    EXPECT_EQ(image.runs[1].size, 1u);
+    EXPECT_EQ(image.bytes, (std::vector<uint8_t>{0x08, 0x06}));
+    EXPECT_EQ(image.end, -1);
+    EXPECT_EQ(read_image(bytes_of(":021000000812D4\n:0110010006E8\n:00000001FF\n"), Layout::recognise, 0, image),
+              "the records overlap at 001001h");
     EXPECT_EQ(read_image(bytes_of("S1061000081206C8\n"), Layout::recognise, 0, image), "the checksum of line 1 does not match its bytes");
+    for (const char* name : {"I", "S"}) {
+        Layout named = Layout::raw;
+        EXPECT_TRUE(layout_named(name, named));
+        EXPECT_EQ(named, *name == 'I' ? Layout::intel_hex : Layout::srecord);
+    }
+}
+
+// A head that counts more bytes than follow (a forward ORG's gap): the
+// bytes that follow from the origin on, the counted end, and a note.
+TEST(Layouts, CountedGapsGiveAnEnd)
+{
+    struct Gap {
+        std::vector<uint8_t> file;
+        Layout layout;
+        size_t held;  // the bytes taken: those that follow the head
+        int32_t length;
+    };
+    std::vector<uint8_t> header5 = header;
+    header5[5] = 0x05;
+    std::string hex = hex_line;
+    hex.replace(0, 2, "28");  // 40 bytes need two lines; one is there
+    std::string two_lines = qev;
+    two_lines.replace(two_lines.find("( 1 lines"), 9, "( 2 lines");
+    two_lines.replace(two_lines.find("FF000601100300"), 14, "FF000601101400");  // 20 bytes need two lines
+    two_lines.replace(two_lines.find("55\n"), 2, "66");
+    const Gap cases[] = {
+        {join(header5, code), Layout::recognise, 3, 5},
+        {join({0x05, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, 3, 5},
+        {join(join({0x01, 0x15, 0x00, 0x00, 0x01}, header5), code), Layout::recognise, 3, 5},
+        {bytes_of(hex), Layout::hex, 26, 40},
+        {bytes_of(two_lines), Layout::recognise, 16, 20},
+    };
+    for (const Gap& g : cases) {
+        Image image;
+        ASSERT_EQ(read_image(g.file, g.layout, 0, image), "");
+        EXPECT_EQ(image.origin, 0x1000);
+        ASSERT_EQ(image.bytes.size(), g.held);
+        EXPECT_TRUE(std::equal(code.begin(), code.end(), image.bytes.begin()));
+        ASSERT_EQ(image.runs.size(), 1u);
+        EXPECT_EQ(image.runs[0].size, g.held);
+        EXPECT_EQ(image.end, 0x1000 + g.length);
+        EXPECT_NE(image.note.find("forward ORG"), std::string::npos);
+    }
 }
 
 TEST(Layouts, RawBytesTakeTheGivenOrigin)
@@ -91,15 +142,17 @@ TEST(Layouts, LengthsAndSumsThatDoNotMatchAreRefused)
     };
     std::string bad_sum = qev;
     bad_sum.replace(bad_sum.find("55\n"), 2, "54");
-    std::string short_hex = hex_line;
-    short_hex.replace(0, 2, "23");  // 35 bytes of code need two lines
+    std::string long_hex = hex_line + std::string(64, '0') + "\n";  // 3 bytes of code need one line
     const Bad cases[] = {
-        {join(header, {0x08, 0x12}), Layout::header, "the length 3 in the head does not match the 2 bytes that follow it"},
+        {join(header, {0x08, 0x12, 0x06, 0x00}), Layout::header, "the length 3 in the head does not match the 4 bytes that follow it"},
         {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), Layout::wob,
          "the total 20 in the preamble does not match the 19 bytes that follow it"},
-        {join({0x04, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, "the length 4 in the head does not match the 3 bytes that follow it"},
+        {join({0x02, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, "the length 2 in the head does not match the 3 bytes that follow it"},
+        // A gap that would reach past the address space.
+        {join({0x01, 0xF0, 0xFF, 0x00, 0x10, 0x00}, code), Layout::binary,
+         "the length 16773121 in the head does not match the 3 bytes that follow it"},
         {bytes_of(bad_sum), Layout::qev, "the sum at the end of line 3 does not match its bytes"},
-        {bytes_of(short_hex), Layout::hex, "the length 35 in the head needs 2 lines of hexadecimal digits, the file has 1"},
+        {bytes_of(long_hex), Layout::hex, "the length 3 in the head needs 1 lines of hexadecimal digits, the file has 2"},
         {code, Layout::header, "the file does not start with the 16-byte object header"},
     };
     for (const Bad& b : cases) {

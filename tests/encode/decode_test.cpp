@@ -30,7 +30,7 @@ std::string disassemble(const std::vector<uint8_t>& bytes, int32_t origin, bool 
 {
     options.listing = listing;
     std::string out;
-    decoder().disassemble(bytes.data(), bytes.size(), origin, options, out);
+    decoder().disassemble(bytes.data(), {{origin, bytes.size()}}, -1, options, out);
     return out;
 }
 
@@ -245,6 +245,94 @@ TEST(Decode, EntriesFollowTheFlow)
     EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
 }
 
+// The -T type that writes a layout.
+std::string type_letter(Layout layout)
+{
+    switch (layout) {
+    case Layout::binary: return "B";
+    case Layout::hex: return "H";
+    case Layout::qev: return "Z";
+    case Layout::wob: return "F";
+    case Layout::intel_hex: return "I";
+    case Layout::srecord: return "S";
+    default: return "";
+    }
+}
+
+// The source of an image read from an object.
+std::string disassemble(const Image& image)
+{
+    std::string out;
+    decoder().disassemble(image.bytes.data(), image.runs, image.end, DisassemblyOptions{}, out);
+    return out;
+}
+
+// After a forward ORG the records of Intel HEX and S-records leave a gap,
+// and the other layouts count the gap without placing it: in each, the
+// object read back, disassembled and assembled again is the same file.
+TEST(Decode, GapsKeepTheObject)
+{
+    TempFolder folder;
+    const std::string source = "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n";
+    for (const char* type : {"", "B", "H", "Z", "F", "I", "S"}) {
+        EXPECT_EQ(in_child(folder,
+                           [&]() -> std::string {
+                               std::vector<uint8_t> object = assemble(folder, source, type);
+                               Image image;
+                               Layout layout = Layout::recognise;
+                               if (*type != '\0' && !layout_named(type, layout))
+                                   return "no layout";
+                               if (std::string why = read_image(object, layout, 0, image); !why.empty())
+                                   return why;
+                               std::string again = disassemble(image);
+                               if (assemble(folder, again, type) != object)
+                                   return "source:\n" + again;
+                               return "";
+                           }),
+                  "")
+            << "-T" << type;
+    }
+}
+
+// Random images in two to four runs with gaps between them, written as
+// Intel HEX (which keeps every address): the records read back,
+// disassembled and assembled again are the same file.
+TEST(Decode, RandomRunsRoundTrip)
+{
+    TempFolder folder;
+    EXPECT_EQ(in_child(folder, [&] {
+                  std::mt19937 random(1220);
+                  for (int n = 0; n < 3000; ++n) {
+                      std::string source;
+                      int64_t next = random() % 0x100000;
+                      int runs = 2 + static_cast<int>(random() % 3);
+                      for (int r = 0; r < runs; ++r) {
+                          char org[32];
+                          std::snprintf(org, sizeof org, "\tORG\t0%06XH\n", static_cast<unsigned>(next));
+                          source += org;
+                          size_t size = 1 + random() % 24;
+                          for (size_t k = 0; k < size; ++k) {
+                              std::snprintf(org, sizeof org, "\tDB\t0%02XH\n", static_cast<unsigned>(random() & 0xFF));
+                              source += org;
+                          }
+                          next += static_cast<int64_t>(size + 1 + random() % 300);
+                      }
+                      source += "\tEND\n";
+                      std::vector<uint8_t> object = assemble(folder, source, "I");
+                      Image image;
+                      if (std::string why = read_image(object, Layout::recognise, 0, image); !why.empty())
+                          return "image " + std::to_string(n) + ": " + why;
+                      if (image.runs.size() != static_cast<size_t>(runs))
+                          return "image " + std::to_string(n) + ": " + std::to_string(image.runs.size()) + " runs";
+                      std::string again = disassemble(image);
+                      if (assemble(folder, again, "I") != object)
+                          return "image " + std::to_string(n) + ":\n" + source + "source:\n" + again;
+                  }
+                  return std::string();
+              }),
+              "");
+}
+
 // The objects that the end-to-end cases expect mirk to write, in every
 // layout, read back, disassembled and assembled again.
 TEST(Decode, EndToEndObjectsRoundTrip)
@@ -276,6 +364,10 @@ TEST(Decode, EndToEndObjectsRoundTrip)
             continue;
         ++read;
         EXPECT_EQ(in_child(folder, [&] { return round_trip(folder, image.bytes, image.origin); }), "") << name;
+        // Read with its runs and counted end, it assembles to the same file.
+        EXPECT_EQ(in_child(folder, [&] { return assemble(folder, disassemble(image), type_letter(image.layout)) == file ? "" : "not the same file"; }),
+                  "")
+            << name;
     }
     EXPECT_GT(read, 0);
 }

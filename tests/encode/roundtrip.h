@@ -82,15 +82,16 @@ inline void write_text(const std::string& name, const std::string& text)
     out << text;
 }
 
-// The object that `mirk NAME -O` writes for source, or empty when the run
-// did not succeed. It runs in this process: a run that aborts ends it.
-inline std::vector<uint8_t> assemble(const TempFolder& folder, const std::string& source)
+// The object that `mirk NAME -O` writes for source, with the -T option
+// type when it is not empty, or empty when the run did not succeed. It
+// runs in this process: a run that aborts ends it.
+inline std::vector<uint8_t> assemble(const TempFolder& folder, const std::string& source, const std::string& type = "")
 {
     std::string name = folder.path() + "/rt";
     write_text(name + ".asm", source);
-    std::string program = "mirk", file = name, option = "-O";
-    char* argv[] = {program.data(), file.data(), option.data(), nullptr};
-    if (mirk_main(3, argv) != 0)
+    std::string program = "mirk", file = name, option = "-O", type_option = "-T" + type;
+    char* argv[] = {program.data(), file.data(), option.data(), type_option.data(), nullptr};
+    if (mirk_main(type.empty() ? 3 : 4, argv) != 0)
         return {};
     return read_bytes(name + ".obj");
 }
