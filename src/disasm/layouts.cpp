@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -51,15 +52,18 @@ bool take_gap(uint32_t length, size_t held, Image& image)
     return true;
 }
 
-// The bytes after a length and origin, which must be length long, or
-// fewer where a gap is counted.
-std::string take_code(const uint8_t* head, const uint8_t* code, size_t available, Image& image)
+// The bytes of file from code on, after a length and origin at head: they
+// must be length long, or fewer where a gap is counted. They are taken
+// over with the file's memory.
+std::string take_code(std::vector<uint8_t>& file, size_t head, size_t code, Image& image)
 {
-    uint32_t length = three_bytes(head);
-    image.origin = static_cast<int32_t>(three_bytes(head + 3));
+    uint32_t length = three_bytes(file.data() + head);
+    image.origin = static_cast<int32_t>(three_bytes(file.data() + head + 3));
+    size_t available = file.size() - code;
     if (length != available && (length < available || !take_gap(length, available, image)))
         return "the length " + number(length) + " in the head does not match the " + number(available) + " bytes that follow it";
-    image.bytes.assign(code, code + available);
+    image.bytes = std::move(file);
+    image.bytes.erase(image.bytes.begin(), image.bytes.begin() + static_cast<long>(code));
     return "";
 }
 
@@ -307,24 +311,24 @@ bool looks_like_hex(const std::vector<uint8_t>& file)
 }
 
 // The image of file in layout (not recognise).
-std::string read_layout(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
+std::string read_layout(std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
 {
     const uint8_t* p = file.data();
     size_t size = file.size();
     switch (layout) {
     case Layout::recognise:
     case Layout::raw:
-        image.bytes = file;
+        image.bytes = std::move(file);
         image.origin = raw_origin;
         return "";
     case Layout::header:
         if (!is_header(p, size))
             return "the file does not start with the 16-byte object header";
-        return take_code(p + 5, p + header_size, size - header_size, image);
+        return take_code(file, 5, header_size, image);
     case Layout::binary:
         if (size < 6)
             return "the file is shorter than its 6-byte head";
-        return take_code(p, p + 6, size - 6, image);
+        return take_code(file, 0, 6, image);
     case Layout::wob: {
         if (size < wob_preamble + header_size || p[0] != 0x01 || p[4] != 0x01 || !is_header(p + wob_preamble, size - wob_preamble))
             return "the file does not start with the WOB preamble and the object header";
@@ -332,7 +336,7 @@ std::string read_layout(const std::vector<uint8_t>& file, Layout layout, int32_t
         uint32_t total = three_bytes(p + 1);
         if (total != size - wob_preamble && total != header_size + three_bytes(p + wob_preamble + 5))
             return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
-        return take_code(p + wob_preamble + 5, p + wob_preamble + header_size, size - wob_preamble - header_size, image);
+        return take_code(file, wob_preamble + 5, wob_preamble + header_size, image);
     }
     case Layout::hex: return read_hex(file, image);
     case Layout::intel_hex: return read_intel_hex(file, image);
@@ -368,7 +372,7 @@ bool layout_named(const std::string& name, Layout& layout)
     return false;
 }
 
-std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
+std::string read_image(std::vector<uint8_t> file, Layout layout, int32_t raw_origin, Image& image)
 {
     const uint8_t* p = file.data();
     size_t size = file.size();

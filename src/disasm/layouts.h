@@ -42,4 +42,4 @@ struct Image {
 // after a forward ORG: the gap is counted, not stored) gives the bytes
 // that follow as one run from the origin, the counted end in end, and a
 // note that says so.
-std::string read_image(const std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image);
+std::string read_image(std::vector<uint8_t> file, Layout layout, int32_t raw_origin, Image& image);

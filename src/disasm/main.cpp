@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,11 +36,21 @@ constexpr char usage_text[] =
     std::exit(2);
 }
 
+// The contents of a file: read in one go into a buffer of its size where
+// the size is known, and as they come where it is not (a pipe).
 bool read_file(const char* name, std::vector<uint8_t>& out)
 {
     FILE* f = std::fopen(name, "rb");
     if (f == nullptr)
         return false;
+    long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+        size = 0;
+        std::clearerr(f);
+    }
+    out.resize(static_cast<size_t>(size));
+    size_t used = std::fread(out.data(), 1, out.size(), f);
+    out.resize(used);
     uint8_t buffer[65536];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
         out.insert(out.end(), buffer, buffer + n);
@@ -120,7 +131,7 @@ int main(int argc, char** argv)
     if (!read_file(input, file))
         fail(std::string("cannot read ") + input);
     Image image;
-    if (std::string why = read_image(file, layout, origin, image); !why.empty())
+    if (std::string why = read_image(std::move(file), layout, origin, image); !why.empty())
         fail(std::string(input) + ": " + why);
     if (!image.note.empty())
         std::fprintf(stderr, "mirkdis: %s: %s\n", input, image.note.c_str());

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "encode/encoders.h"
@@ -22,7 +23,13 @@ namespace {
 constexpr uint8_t fixed = 0xFF;    // a pattern byte that is not an operand slot
 constexpr uint8_t no_byte = 0xFF;  // no place in a pattern
 constexpr int max_pattern = 8;
-constexpr uint16_t undecided = 0xFFFF;  // no pattern
+constexpr uint16_t undecided = 0xFFFF;  // the lists of patterns decide
+constexpr uint16_t no_pattern = 0xFFFE;  // no pattern starts with the bytes
+// A line of code in 16 bits: the pattern, whether an explicit prebyte
+// comes first, and the length less 1.
+constexpr uint16_t line_pattern = 0x0FFF;
+constexpr uint16_t explicit_line = 0x1000;
+constexpr int line_length_shift = 13;
 
 // Slots are numbered operand × 3 + byte (b0, b1, b2).
 constexpr int slot_fields = 6;
@@ -92,6 +99,7 @@ struct Pattern {
     bool internal;  // an operand in internal RAM, whose mode a prebyte chooses
     bool ends_path;
     bool continues;
+    uint8_t shortest;  // a relative branch: the least distance written with its opcode
     OperandInfo op[2];
     // The fixed bytes as one word, least significant first, with the mask
     // of their bits: the bytes match when the first eight of them, masked,
@@ -102,17 +110,27 @@ struct Pattern {
     uint8_t first_from[3];
 };
 
+// What the first two bytes of an instruction choose: a pattern, with what
+// a decoding needs of it first, or no_pattern, or undecided.
+struct Choice {
+    uint16_t pattern;
+    uint8_t length : 4;
+    uint8_t target : 3;  // a Target
+    uint8_t ends_path : 1;
+};
+static_assert(sizeof(Choice) == 4);
+
 struct Decoder::Tables {
     std::vector<Pattern> patterns;
     // Patterns by their first two bytes (second byte fixed), and by their
     // first byte alone (one byte long, or a slot second).
-    std::vector<uint32_t> by_two_start;  // 65537 offsets into by_two
+    std::vector<uint16_t> by_two_start;  // 65537 offsets into by_two
     std::vector<uint16_t> by_two;
-    std::vector<uint32_t> by_one_start;  // 257 offsets into by_one
+    std::vector<uint16_t> by_one_start;  // 257 offsets into by_one
     std::vector<uint16_t> by_one;
     // By the first two bytes, the pattern that they alone choose when its
-    // length is there, or undecided.
-    std::vector<uint16_t> decided;
+    // length is there, no_pattern, or undecided.
+    std::vector<Choice> decided;
     bool prebyte[256];
 };
 
@@ -223,20 +241,26 @@ void add_encoding(Tables& t, int id, const Route& r, int operands, const Variant
 
 // The relative branches: their opcode depends on the distance, so they are
 // found by encoding a short jump each way; true when the keyword is one.
+// The distance byte takes every value up to 255 each way; whether a
+// distance of 0 is written with an opcode is found by encoding it.
 bool add_branches(Tables& t, int id, const Route& r, const Variant* value)
 {
     constexpr int32_t at = 0x1000;
-    constexpr int distance = 3;
     EncodeContext context{true, true, at};
-    Pattern p[2]{};
-    for (int way = 0; way < 2; ++way) {
-        int32_t target = way == 0 ? at + 2 + distance : at + 2 - distance;
+    auto encode_to = [&](int32_t target, StatementBytes& out) {
         OperandInfo op = value->op;
         op.b0 = low_byte(target);
         op.b1 = mid_byte(target);
         op.b2 = high_byte(target);
-        StatementBytes out{};
-        if (encode_with(r, 1, &op, context, out) != ErrorCode::none || out.count != 2 || out.bytes[1] != distance)
+        out = StatementBytes{};
+        return encode_with(r, 1, &op, context, out) == ErrorCode::none && out.count == 2;
+    };
+    Pattern p[2]{};
+    for (int way = 0; way < 2; ++way) {
+        int sign = way == 0 ? 1 : -1;
+        StatementBytes out{}, farthest{}, zero{};
+        if (!encode_to(at + 2 + sign * 3, out) || out.bytes[1] != 3 || !encode_to(at + 2 + sign * 255, farthest) ||
+            farthest.bytes[0] != out.bytes[0] || farthest.bytes[1] != 255)
             return false;
         p[way].length = 2;
         p[way].bytes[0] = out.bytes[0];
@@ -246,6 +270,7 @@ bool add_branches(Tables& t, int id, const Route& r, const Variant* value)
         p[way].operands = 1;
         p[way].op[0] = value->op;
         p[way].target = way == 0 ? Target::forward : Target::backward;
+        p[way].shortest = encode_to(at + 2, zero) && zero.bytes[0] == out.bytes[0] && zero.bytes[1] == 0 ? 0 : 1;
         flow_of(id, &r, p[way]);
     }
     t.patterns.push_back(p[0]);
@@ -292,6 +317,12 @@ void build_patterns(Tables& t)
                 for (const auto& members : families) {
                     if (members[0]->op.kind == kind_value && add_branches(t, id, r, members[0]))
                         continue;
+                    // A family that no encoding accepts is passed over whole.
+                    OperandInfo op;
+                    mark(&members[0], 1, marker_a, &op);
+                    StatementBytes out{};
+                    if (encode_with(r, 1, &op, EncodeContext{true, true, 0}, out) == ErrorCode::undefined_instruction)
+                        continue;
                     for (const Variant* v : members)
                         add_encoding(t, id, r, 1, &v);
                 }
@@ -322,6 +353,12 @@ void build_patterns(Tables& t)
 
 void build_index(Tables& t)
 {
+    // A line of code names its pattern in 12 bits and its length in 3.
+    if (t.patterns.size() > line_pattern + 1u ||
+        std::any_of(t.patterns.begin(), t.patterns.end(), [](const Pattern& p) { return p.length + 1 > 8; })) {
+        std::fputs("mirkdis: the instruction patterns outgrew the decoder's line records\n", stderr);
+        std::abort();
+    }
     for (Pattern& p : t.patterns) {
         p.fixed_value = p.fixed_mask = 0;
         std::memset(p.first_from, no_byte, sizeof p.first_from);
@@ -341,13 +378,13 @@ void build_index(Tables& t)
         else
             one.push_back({p.bytes[0], static_cast<uint16_t>(i)});
     }
-    auto fill = [](std::vector<std::pair<uint32_t, uint16_t>>& pairs, size_t keys, std::vector<uint32_t>& start, std::vector<uint16_t>& ids) {
+    auto fill = [](std::vector<std::pair<uint32_t, uint16_t>>& pairs, size_t keys, std::vector<uint16_t>& start, std::vector<uint16_t>& ids) {
         std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         start.assign(keys + 1, 0);
         for (const auto& p : pairs)
             ++start[p.first + 1];
         for (size_t k = 0; k < keys; ++k)
-            start[k + 1] += start[k];
+            start[k + 1] = static_cast<uint16_t>(start[k + 1] + start[k]);
         ids.clear();
         for (const auto& p : pairs)
             ids.push_back(p.second);
@@ -356,8 +393,8 @@ void build_index(Tables& t)
     fill(one, 256, t.by_one_start, t.by_one);
 
     // The pattern that the first two bytes choose alone: the first one for
-    // them fixes no byte after the second and is no relative branch.
-    t.decided.assign(65536, undecided);
+    // them fixes no byte after the second.
+    t.decided.assign(65536, Choice{undecided, 0, 0, 0});
     for (uint32_t key = 0; key < 65536; ++key) {
         const uint16_t* ids = t.by_two.data() + t.by_two_start[key];
         uint32_t count = t.by_two_start[key + 1] - t.by_two_start[key];
@@ -365,11 +402,13 @@ void build_index(Tables& t)
             ids = t.by_one.data() + t.by_one_start[key >> 8];
             count = t.by_one_start[(key >> 8) + 1] - t.by_one_start[key >> 8];
         }
-        if (count == 0)
+        if (count == 0) {
+            t.decided[key].pattern = no_pattern;
             continue;
+        }
         const Pattern& p = t.patterns[ids[0]];
-        if ((p.fixed_mask >> 16) == 0 && p.target != Target::forward && p.target != Target::backward)
-            t.decided[key] = ids[0];
+        if ((p.fixed_mask >> 16) == 0)
+            t.decided[key] = {ids[0], p.length, static_cast<uint8_t>(p.target), p.ends_path};
     }
 
     // The prebytes: every value that prebyte selection gives for a pair of
@@ -413,26 +452,15 @@ void operands_of(const Pattern& p, const uint8_t* bytes, OperandInfo* op)
     }
 }
 
-// The target of a relative branch of pattern p at `at` with distance d,
-// when the assembler writes exactly these bytes for it; else -1.
-int32_t branch_target(const Pattern& p, const uint8_t* bytes, int32_t at)
+// Where a jump or call of pattern p with these bytes at `at` goes.
+int32_t jump_target(const Pattern& p, const uint8_t* bytes, int32_t at)
 {
-    int64_t target = int64_t{at} + 2 + (p.target == Target::forward ? bytes[1] : -int64_t{bytes[1]});
-    if (target < 0 || target > 0xFFFFFF)
-        return -1;
-    Route r{};
-    if (!route_of_keyword(p.keyword, r))
-        return -1;
-    OperandInfo op = p.op[0];
-    auto t = static_cast<int32_t>(target);
-    op.b0 = low_byte(t);
-    op.b1 = mid_byte(t);
-    op.b2 = high_byte(t);
-    StatementBytes out{};
-    if (encode_with(r, 1, &op, EncodeContext{true, true, at}, out) != ErrorCode::none || out.count != 2 || out.bytes[0] != bytes[0] ||
-        out.bytes[1] != bytes[1])
-        return -1;
-    return t;
+    const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
+    int32_t b[3];
+    for (int f = 0; f < 3; ++f)
+        b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
+    int32_t low = b[0] | b[1] << 8;
+    return p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
 }
 
 // Whether pattern p, whose fixed bytes match the bytes at `at`, stands
@@ -443,17 +471,15 @@ bool accept(const Pattern& p, const uint8_t* bytes, int32_t at, bool without_pre
         return false;
     target = -1;
     if (p.target == Target::forward || p.target == Target::backward) {
-        target = branch_target(p, bytes, at);
-        return target >= 0;
+        // The assembler writes these bytes for a target in the address space.
+        int64_t to = int64_t{at} + 2 + (p.target == Target::forward ? bytes[1] : -int64_t{bytes[1]});
+        if (bytes[1] < p.shortest || to < 0 || to > 0xFFFFFF)
+            return false;
+        target = static_cast<int32_t>(to);
+        return true;
     }
-    if (p.target != Target::none) {
-        const uint8_t own[3] = {p.op[0].b0, p.op[0].b1, p.op[0].b2};
-        int32_t b[3];
-        for (int f = 0; f < 3; ++f)
-            b[f] = p.first_from[f] != no_byte ? bytes[p.first_from[f]] : own[f];
-        int32_t low = b[0] | b[1] << 8;
-        target = p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
-    }
+    if (p.target != Target::none)
+        target = jump_target(p, bytes, at);
     return true;
 }
 
@@ -479,12 +505,14 @@ int scan_patterns(const Tables& t, const uint8_t* bytes, size_t avail, int32_t a
 }
 
 // The first pattern that the bytes match, with its target; -1 for none.
-// Most are chosen by the first two bytes alone; the lists are scanned for
-// the others.
+// Most are chosen, or found to be none, by the first two bytes alone; the
+// lists are scanned for the others.
 inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
 {
     if (avail >= 2) {
-        uint16_t d = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]];
+        uint16_t d = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]].pattern;
+        if (d == no_pattern)
+            return -1;
         if (d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d], bytes, at, without_prebyte, target))
             return d;
     }
@@ -495,40 +523,54 @@ inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int
 
 }  // namespace
 
-// The source text grows in a string through a write position. Room for a
-// whole line is made before the line is written (no line comes near
-// line_room), and the writes themselves do not check. With a file, the
-// text goes out to it whenever 64 KiB have gathered.
+// The source text gathers in a buffer through a cursor. Room for a whole
+// line is made before the line is written (no line comes near line_room),
+// and the writes themselves do not check. With a file, the text goes out
+// to it whenever 64 KiB have gathered; without one, the buffer is the
+// string, which keeps what it held before.
 struct Writer {
     std::string& s;
-    size_t n;
     FILE* file = nullptr;
+    char* cur = nullptr;
+    char* limit = nullptr;  // past it, make_room writes out or grows
     bool failed = false;
     static constexpr size_t chunk = 65536;
     static constexpr size_t line_room = 1024;
+    Writer(std::string& text, FILE* f) : s(text), file(f) { place(s.size()); }
     void make_room()
     {
-        if (n + line_room <= s.size() && (file == nullptr || n <= chunk))
-            return;
-        if (file != nullptr && n > 0) {
+        if (cur > limit)
+            refill();
+    }
+    void refill()
+    {
+        size_t n = static_cast<size_t>(cur - s.data());
+        if (file != nullptr) {
             if (std::fwrite(s.data(), 1, n, file) != n)
                 failed = true;
             n = 0;
         }
-        if (s.size() < n + line_room)
-            s.resize(std::max(2 * s.size(), n + line_room + chunk));
+        place(n);
     }
-    char* room(size_t) { return s.data() + n; }
+    // The cursor at n, with room for a chunk of lines after it.
+    void place(size_t n)
+    {
+        if (s.size() < n + chunk + line_room)
+            s.resize(file != nullptr ? chunk + line_room : std::max(2 * s.size(), n + chunk + line_room));
+        cur = s.data() + n;
+        limit = file != nullptr ? s.data() + chunk : s.data() + s.size() - line_room;
+    }
     void put(const char* t, size_t k)
     {
-        std::memcpy(s.data() + n, t, k);
-        n += k;
+        std::memcpy(cur, t, k);
+        cur += k;
     }
     void put(const char* t) { put(t, std::strlen(t)); }
     void put(const std::string& t) { put(t.data(), t.size()); }
-    void put(char c) { s[n++] = c; }
+    void put(char c) { *cur++ = c; }
     void finish()
     {
+        size_t n = static_cast<size_t>(cur - s.data());
         if (file != nullptr) {
             if (n > 0 && std::fwrite(s.data(), 1, n, file) != n)
                 failed = true;
@@ -540,25 +582,32 @@ struct Writer {
 
 namespace {
 
-// A hexadecimal number of the given digits with its H, and a 0 in front
-// where it would start with a letter.
-inline void put_number(Writer& w, uint32_t v, int digits)
+// A hexadecimal number of the given bytes with its H, and a 0 in front
+// where it would start with a letter; returns the place after it.
+inline char* hex_number(char* p, uint32_t v, int bytes)
 {
-    char* p = w.room(9);
-    char text[8] = {};
-    switch (digits) {
-    case 2: put_hex_digits<2>(text, v); break;
-    case 4: put_hex_digits<4>(text, v); break;
-    default: put_hex_digits<6>(text, v); break;
+    // The 0 is written in any case and stays only when a letter follows.
+    *p = '0';
+    p += (v >> (8 * (bytes - 1)) & 0xFF) >= 0xA0 ? 1 : 0;
+    switch (bytes) {
+    case 3:
+        std::memcpy(p, hex_pairs.of[v >> 16 & 0xFF], 2);
+        p += 2;
+        [[fallthrough]];
+    case 2:
+        std::memcpy(p, hex_pairs.of[v >> 8 & 0xFF], 2);
+        p += 2;
+        [[fallthrough]];
+    default:
+        std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
+        p += 2;
     }
-    text[digits] = 'H';
-    // The 0 is written in any case and stays only when the number moves
-    // over for it.
-    size_t k = text[0] > '9' ? 1 : 0;
-    p[0] = '0';
-    std::memcpy(p + k, text, sizeof text);
-    w.n += k + static_cast<size_t>(digits) + 1;
+    *p = 'H';
+    return p + 1;
 }
+
+// The same for a number of 2, 4 or 6 digits, at the writer's cursor.
+inline void put_number(Writer& w, uint32_t v, int digits) { w.cur = hex_number(w.cur, v, digits / 2); }
 
 // Where a number of an operand comes from: which of its bytes (bit n: bn).
 enum : uint8_t { low = 1,
@@ -583,60 +632,93 @@ uint32_t bytes_value(const OperandInfo& op, uint8_t which)
 // plan of a pattern, which keeps the text and where each number comes from.
 struct TextSink {
     Writer& w;
+    uint8_t operand = 0;  // the operand being written
     void text(const char* t) { w.put(t); }
     void number(const OperandInfo& op, uint8_t which, int digits) { put_number(w, bytes_value(op, which), digits); }
 };
 
-// A piece of the text of a pattern: fixed text, or a number made of the
-// value bytes of the instruction (from[n]: the place of the byte that
-// gives bits 8n to 8n+7, or no_byte) and of the bytes that the pattern
-// fixes (constant).
-struct Piece {
-    enum Kind : uint8_t { literal,
-                          number } kind;
-    uint8_t digits;
-    uint8_t from[3];
-    uint32_t offset;  // literal: into the text of the plans
-    uint32_t length;
-    uint32_t constant;
+}  // namespace
+
+// How a line of a pattern's instruction is written: pieces of fixed text,
+// one after another, with a number between each two, made of value bytes
+// of the instruction; with what the writing needs of the pattern, so that
+// a line looks at a single plan. A plan whose numbers or text do not fit
+// is general: its lines are written operand by operand.
+struct alignas(64) Plan {
+    uint8_t length[4];   // the pieces before, between and after the numbers
+    uint8_t numbers;     // 0 to 3
+    uint8_t bytes[3];    // the bytes of each number
+    uint8_t from[3][3];  // the place in the instruction of each byte of a number, most significant first
+    uint8_t size;        // the bytes of the instruction
+    uint8_t target;      // the Target of a jump, call or branch
+    bool address;        // an operand is an [address], which may have a name
+    bool general;
+    char text[43];
 };
+static_assert(sizeof(Plan) == 64);
+
+// The plan of each pattern, the first operand of a jump left out (its
+// target may have a name); and the same with internal RAM as (n).
+struct Decoder::Plans {
+    std::vector<Plan> of[2];  // [as_n] by pattern
+};
+
+namespace {
+
+// A piece of text is copied in blocks of this many bytes, so that it comes
+// in one or two moves of a fixed size.
+constexpr size_t text_block = 16;
+
 struct PlanSink {
-    std::string& pool;
-    std::vector<Piece>& pieces;
-    size_t first;  // the first piece of this plan
-    uint8_t operand;
-    const Pattern* pattern;
+    Plan& plan;
+    const Pattern& pattern;
+    uint8_t operand = 0;  // the operand being written
+    size_t used = 0;      // the text so far
     void text(const char* t)
     {
         size_t k = std::strlen(t);
-        if (pieces.size() > first && pieces.back().kind == Piece::literal && pieces.back().offset + pieces.back().length == pool.size()) {
-            pieces.back().length += static_cast<uint32_t>(k);
-        } else {
-            pieces.push_back({Piece::literal, 0, {no_byte, no_byte, no_byte}, static_cast<uint32_t>(pool.size()), static_cast<uint32_t>(k), 0});
+        if (used + k > sizeof plan.text || plan.length[plan.numbers] + k > 2 * text_block) {
+            plan.general = true;
+            return;
         }
-        pool += t;
+        std::memcpy(plan.text + used, t, k);
+        used += k;
+        plan.length[plan.numbers] = static_cast<uint8_t>(plan.length[plan.numbers] + k);
     }
-    void number(const OperandInfo& op, uint8_t which, int digits)
+    // Whether each piece can be copied in whole blocks inside the text.
+    void check_blocks()
     {
-        Piece piece{Piece::number, static_cast<uint8_t>(digits), {no_byte, no_byte, no_byte}, 0, 0, 0};
-        // The bytes taken, with where each lands in the number: as in
-        // bytes_value, a middle or high byte alone is the whole number.
+        size_t at = 0;
+        for (int k = 0; k <= plan.numbers; ++k) {
+            if (at + (plan.length[k] > text_block ? 2 : 1) * text_block > sizeof plan.text)
+                plan.general = true;
+            at += plan.length[k];
+        }
+    }
+    void number(const OperandInfo&, uint8_t which, int digits)
+    {
+        if (plan.numbers == 3) {
+            plan.general = true;
+            return;
+        }
+        int k = plan.numbers++;
+        plan.bytes[k] = static_cast<uint8_t>(digits / 2);
+        // The bytes taken, most significant first: as in bytes_value, a
+        // middle or high byte alone is the whole number.
         const uint8_t field_of[3] = {low, middle, high};
-        const uint8_t op_byte[3] = {op.b0, op.b1, op.b2};
-        for (int f = 0; f < 3; ++f) {
+        int place = 0;
+        for (int f = 2; f >= 0; --f) {
             if ((which & field_of[f]) == 0)
                 continue;
-            int place = which == field_of[f] ? 0 : f;
             int at = -1;
-            for (int i = 0; i < pattern->length; ++i)
-                if (pattern->slot[i] == operand * 3 + f)
+            for (int i = 0; i < pattern.length; ++i)
+                if (pattern.slot[i] == operand * 3 + f)
                     at = i;
-            if (at >= 0)
-                piece.from[place] = static_cast<uint8_t>(at);
+            if (at < 0 || place >= plan.bytes[k])
+                plan.general = true;
             else
-                piece.constant |= uint32_t{op_byte[f]} << (8 * place);
+                plan.from[k][place++] = static_cast<uint8_t>(at);
         }
-        pieces.push_back(piece);
     }
 };
 
@@ -723,18 +805,86 @@ bool has_address_operand(const Pattern& p)
     return false;
 }
 
-void put_label_name(Writer& w, int32_t address)
+// The mnemonic and operands of an instruction through a sink, the first
+// operand of a jump left out. address, where given, writes an [address]
+// operand its own way and says whether it did.
+template <class Sink, class Address>
+void put_instruction(Sink& out, const Pattern& p, const OperandInfo* op, bool as_n, Address&& address)
 {
-    char* p = w.room(8);
+    out.text("\t");
+    out.text(keyword_names[p.keyword]);
+    for (int k = 0; k < p.operands; ++k) {
+        out.operand = static_cast<uint8_t>(k);
+        out.text(k == 0 ? "\t" : ",");
+        if (k == 0 && p.target != Target::none)
+            continue;
+        if (op[k].kind == kind_external && op[k].sub == em_abs && address(op[k]))
+            continue;
+        put_operand(out, op[k], value_bytes_of(p, k), as_n);
+    }
+}
+
+void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
+{
+    for (int as_n = 0; as_n < 2; ++as_n) {
+        plans.of[as_n].reserve(patterns.size());
+        for (size_t i = 0; i < patterns.size(); ++i) {
+            const Pattern& p = patterns[i];
+            // Without internal RAM, both plans are the same.
+            if (as_n == 1 && !p.internal) {
+                plans.of[1].push_back(plans.of[0][i]);
+                continue;
+            }
+            Plan plan{};
+            plan.size = p.length;
+            plan.target = static_cast<uint8_t>(p.target);
+            plan.address = has_address_operand(p);
+            PlanSink sink{plan, p};
+            put_instruction(sink, p, p.op, as_n != 0, [&](const OperandInfo&) { return false; });
+            sink.check_blocks();
+            plans.of[as_n].push_back(plan);
+        }
+    }
+}
+
+// Copies a piece of n bytes of text from t to p, and moves both past it.
+inline void copy_piece(char*& p, const char*& t, uint8_t n)
+{
+    std::memcpy(p, t, text_block);
+    if (n > text_block)
+        std::memcpy(p + text_block, t + text_block, text_block);
+    p += n;
+    t += n;
+}
+
+// Writes at p the text of the instruction whose bytes are at code by its
+// plan; returns the place after it. The plan is copied first: what is
+// written could otherwise be any memory, the plan's included.
+inline char* put_plan(char* p, const Plan& plan, const uint8_t* code)
+{
+    const Plan own = plan;
+    const char* t = own.text;
+    copy_piece(p, t, own.length[0]);
+    for (int k = 0; k < own.numbers; ++k) {
+        uint32_t v = 0;
+        for (int b = 0; b < own.bytes[k]; ++b)
+            v = v << 8 | code[own.from[k][b]];
+        p = hex_number(p, v, own.bytes[k]);
+        copy_piece(p, t, own.length[k + 1]);
+    }
+    return p;
+}
+
+inline char* put_label_name(char* p, int32_t address)
+{
     p[0] = 'L';
     p[1] = '_';
     put_hex_digits<6>(p + 2, static_cast<uint32_t>(address));
-    w.n += 8;
+    return p + 8;
 }
 
-void put_listing(Writer& w, int32_t at, const uint8_t* bytes, size_t count)
+char* put_listing(char* p, int32_t at, const uint8_t* bytes, size_t count)
 {
-    char* p = w.room(12 + 3 * count);
     std::memcpy(p, "\t; ", 3);
     put_hex_digits<6>(p + 3, static_cast<uint32_t>(at));
     p[9] = ':';
@@ -744,75 +894,14 @@ void put_listing(Writer& w, int32_t at, const uint8_t* bytes, size_t count)
         put_hex_digits<2>(p + k, bytes[i]);
         k += 2;
     }
-    w.n += k;
-}
-
-}  // namespace
-
-// The text of each pattern: the mnemonic and its operands as pieces of
-// fixed text and numbers, the first operand of a jump left out (its
-// target may have a name); and the same with internal RAM as (n).
-struct Decoder::Plans {
-    std::string pool;
-    std::vector<Piece> pieces;
-    struct Range {
-        uint32_t first, count;
-    };
-    std::vector<Range> of[2];  // [as_n] by pattern
-};
-
-namespace {
-
-void build_plans(const std::vector<Pattern>& patterns, Decoder::Plans& plans)
-{
-    for (int as_n = 0; as_n < 2; ++as_n) {
-        for (const Pattern& p : patterns) {
-            auto first = static_cast<uint32_t>(plans.pieces.size());
-            PlanSink sink{plans.pool, plans.pieces, first, 0, &p};
-            sink.text("\t");
-            sink.text(keyword_names[p.keyword]);
-            for (int k = 0; k < p.operands; ++k) {
-                sink.operand = static_cast<uint8_t>(k);
-                sink.text(k == 0 ? "\t" : ",");
-                if (k == 0 && p.target != Target::none)
-                    continue;
-                put_operand(sink, p.op[k], value_bytes_of(p, k), as_n != 0);
-            }
-            plans.of[as_n].push_back({first, static_cast<uint32_t>(plans.pieces.size()) - first});
-        }
-    }
-    plans.pool.append(16, '\0');
-}
-
-// Writes the text of the instruction of pattern p whose bytes are at code,
-// up to the first operand of a jump when it has a target.
-void put_plan(Writer& w, const Decoder::Plans& plans, size_t pattern, bool as_n, const uint8_t* code)
-{
-    const Decoder::Plans::Range& r = plans.of[as_n ? 1 : 0][pattern];
-    for (uint32_t i = r.first; i < r.first + r.count; ++i) {
-        const Piece& piece = plans.pieces[i];
-        if (piece.kind == Piece::literal) {
-            // The pool ends in spare bytes, so a short piece is copied whole.
-            if (piece.length <= 16) {
-                std::memcpy(w.room(16), plans.pool.data() + piece.offset, 16);
-                w.n += piece.length;
-            } else {
-                w.put(plans.pool.data() + piece.offset, piece.length);
-            }
-        } else {
-            uint32_t v = piece.constant;
-            for (int b = 0; b < 3; ++b)
-                if (piece.from[b] != no_byte)
-                    v |= uint32_t{code[piece.from[b]]} << (8 * b);
-            put_number(w, v, piece.digits);
-        }
-    }
+    return p + k;
 }
 
 }  // namespace
 
 Decoder::Decoder() : tables_(std::make_unique<Tables>()), plans_(std::make_unique<Plans>())
 {
+    tables_->patterns.reserve(4096);
     build_patterns(*tables_);
     build_index(*tables_);
     build_plans(tables_->patterns, *plans_);
@@ -832,10 +921,11 @@ std::vector<uint8_t> Decoder::pattern_bytes(size_t i, uint8_t fill) const
     return bytes;
 }
 
-Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
+namespace {
+
+// The instruction at p when its first two bytes do not settle it alone.
+[[gnu::noinline]] Decoded decode_rest(const Tables& t, const uint8_t* p, size_t avail, int32_t at)
 {
-    const Tables& t = *tables_;
-    Decoded d{Decoded::data, 1, 0, -1, false, true};
     int32_t target = -1;
     int found = find_pattern(t, p, avail, at, target, false);
     if (found >= 0) {
@@ -852,43 +942,66 @@ Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
                     pat.continues};
         }
     }
-    return d;
+    return {Decoded::data, 1, 0, -1, false, true};
 }
 
-namespace {
-
-enum Line : uint8_t { inside = 0,
-                      data_byte = 1,
-                      code_start = 2 };
-
-bool printable(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\'' && b != ',' && b != ';'; }
-
-// A DB line of the n bytes at p: runs of three or more printable
-// characters as strings, the other bytes as numbers.
-void put_data(Writer& w, const uint8_t* p, size_t n)
+// Most instructions are chosen by their first two bytes and have no
+// target; the others take the longer way.
+inline Decoded decode_bytes(const Tables& t, const uint8_t* p, size_t avail, int32_t at)
 {
-    w.put("\tDB\t", 4);
-    for (size_t k = 0; k < n;) {
-        if (k > 0)
-            w.put(',');
-        size_t run = 0;
-        while (k + run < n && printable(p[k + run]))
-            ++run;
-        if (run >= 3) {
-            w.put('\'');
-            w.put(reinterpret_cast<const char*>(p + k), run);
-            w.put('\'');
-            k += run;
-        } else {
-            put_number(w, p[k], 2);
-            ++k;
-        }
+    if (avail >= 2) {
+        Choice c = t.decided[static_cast<uint32_t>(p[0]) << 8 | p[1]];
+        if (c.pattern < no_pattern && c.length <= avail && c.target == static_cast<uint8_t>(Target::none))
+            return {Decoded::instruction, c.length, c.pattern, -1, c.ends_path != 0, c.ends_path == 0};
     }
+    return decode_rest(t, p, avail, at);
 }
 
 }  // namespace
 
+Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const { return decode_bytes(*tables_, p, avail, at); }
+
 namespace {
+
+bool printable(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\'' && b != ',' && b != ';'; }
+
+// Writes at out a DB line of the n bytes at p: runs of three or more
+// printable characters as strings, the other bytes as numbers; returns
+// the place after it.
+char* put_data(char* out, const uint8_t* p, size_t n)
+{
+    std::memcpy(out, "\tDB\t", 4);
+    out += 4;
+    for (size_t k = 0; k < n;) {
+        if (k > 0)
+            *out++ = ',';
+        size_t run = 0;
+        while (k + run < n && printable(p[k + run]))
+            ++run;
+        if (run >= 3) {
+            *out++ = '\'';
+            std::memcpy(out, p + k, run);
+            out += run;
+            *out++ = '\'';
+            k += run;
+        } else {
+            out = hex_number(out, p[k], 1);
+            ++k;
+        }
+    }
+    return out;
+}
+
+// One bit for each byte of an image.
+class ByteBits {
+public:
+    explicit ByteBits(size_t n) : words_((n + 63) / 64, 0) {}
+    bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63) & 1) != 0; }
+    void set(size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+
+private:
+    std::vector<uint64_t> words_;
+};
 
 // The places of an image: byte i of the stored bytes lies in one of the
 // runs, at an address; an address lies at one stored byte or in no run.
@@ -906,6 +1019,10 @@ struct Places {
     // The index of address, or -1 when no run holds it.
     int64_t index_of(int64_t address) const
     {
+        if (runs.size() == 1) {
+            int64_t offset = address - runs[0].address;
+            return offset >= 0 && offset < static_cast<int64_t>(runs[0].size) ? offset : -1;
+        }
         auto after = std::upper_bound(runs.begin(), runs.end(), address, [](int64_t a, const ImageRun& r) { return a < r.address; });
         if (after == runs.begin())
             return -1;
@@ -920,7 +1037,7 @@ struct Places {
 void Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
                           std::string& out) const
 {
-    Writer w{out, out.size()};
+    Writer w(out, nullptr);
     write_source(image, runs, end, options, w);
 }
 
@@ -928,19 +1045,20 @@ bool Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& run
                           FILE* file) const
 {
     std::string buffer;
-    Writer w{buffer, 0, file};
+    Writer w(buffer, file);
     write_source(image, runs, end, options, w);
     return !w.failed;
 }
 
+// Two passes: the first decodes the image to find where its lines start
+// and which addresses are jumped to; the second decodes each line again
+// and writes it, with a label where it is jumped to.
 void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
                            Writer& w) const
 {
     const Tables& t = *tables_;
     const Places places(runs);
     const size_t size = places.size();
-    auto inside_image = [&](int64_t address) { return places.index_of(address) >= 0; };
-    auto index_of = [&](int64_t address) { return static_cast<size_t>(places.index_of(address)); };
 
     // Bytes marked as data by hand are never decoded.
     std::vector<uint8_t> forced(options.data.empty() ? 0 : size, 0);
@@ -953,7 +1071,7 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         }
     // The instruction at index i of run k.
     auto decode_at = [&](size_t i, size_t k) {
-        Decoded d = decode(image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
+        Decoded d = decode_bytes(t, image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
         if (!options.data.empty())
             for (size_t n = 0; n < d.length; ++n)
                 if (forced[i + n])
@@ -961,36 +1079,44 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         return d;
     };
 
-    // What each byte is: a line of code starts there, it is a data byte,
-    // or it is inside an instruction; and the pattern of each line of
-    // code. Targets in the image get labels.
-    std::vector<uint8_t> line(size, data_byte), labelled(size, 0);
-    std::vector<uint16_t> pattern(size, 0);
+    // Where lines start (at each data byte and at the first byte of each
+    // instruction), which of them hold instructions, and which bytes are
+    // the targets of jumps, calls and branches; and each line of code in
+    // the order of the lines: its pattern, explicit_line for one that
+    // starts with an explicit prebyte, and its length.
+    ByteBits starts(size), code(size), targeted(size);
+    std::vector<uint16_t> patterns;
+    patterns.reserve(size);  // the memory is used as far as it is filled
     auto take = [&](size_t i, const Decoded& d) {
-        line[i] = d.kind == Decoded::explicit_prebyte ? code_start + 1 : code_start;
-        pattern[i] = d.pattern;
-        for (size_t k = 1; k < d.length; ++k)
-            line[i + k] = inside;
-        if (d.target >= 0 && inside_image(d.target))
-            labelled[index_of(d.target)] = 1;
+        starts.set(i);
+        if (d.kind == Decoded::data)
+            return;
+        code.set(i);
+        if (d.target >= 0)
+            if (int64_t j = places.index_of(d.target); j >= 0)
+                targeted.set(static_cast<size_t>(j));
+    };
+    auto line_of = [](const Decoded& d) {
+        return static_cast<uint16_t>(d.pattern | (d.kind == Decoded::explicit_prebyte ? explicit_line : 0) | (d.length - 1) << line_length_shift);
     };
     if (options.entries.empty()) {
         for (size_t k = 0; k < runs.size(); ++k)
             for (size_t i = places.start[k]; i < places.start[k + 1];) {
                 Decoded d = decode_at(i, k);
+                take(i, d);
                 if (d.kind != Decoded::data)
-                    take(i, d);
+                    patterns.push_back(line_of(d));
                 i += d.length;
             }
     } else {
         // Follow the flow from each entry; a path ends at a return, an
         // unconditional jump, data, code already decoded, or the end of
         // its run.
-        std::vector<uint8_t> covered(size, 0);
+        ByteBits covered(size);
         std::vector<size_t> work;
         for (int32_t e : options.entries)
-            if (inside_image(e))
-                work.push_back(index_of(e));
+            if (int64_t j = places.index_of(e); j >= 0)
+                work.push_back(static_cast<size_t>(j));
         while (!work.empty()) {
             size_t i = work.back();
             work.pop_back();
@@ -1004,44 +1130,57 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
                     break;
                 take(i, d);
                 for (size_t n = 0; n < d.length; ++n)
-                    covered[i + n] = 1;
-                if (d.target >= 0 && inside_image(d.target))
-                    work.push_back(index_of(d.target));
+                    covered.set(i + n);
+                if (d.target >= 0)
+                    if (int64_t j = places.index_of(d.target); j >= 0)
+                        work.push_back(static_cast<size_t>(j));
                 if (!d.continues)
                     break;
                 i += d.length;
             }
         }
-        // A target that lies inside an instruction or in data keeps no label.
+        // Every byte that no path reached is a line of data; the lines of
+        // code, found in the order of the paths, are taken in order.
+        for (size_t k = 0; k < runs.size(); ++k)
+            for (size_t i = places.start[k]; i < places.start[k + 1]; ++i) {
+                if (!covered[i])
+                    starts.set(i);
+                else if (code[i])
+                    patterns.push_back(line_of(decode_at(i, k)));
+            }
     }
 
     // Names: at a line start a label of the name, elsewhere an EQU.
     std::vector<const KnownName*> name_at(options.names.empty() ? 0 : size, nullptr);
     std::vector<const KnownName*> equates;
     for (const KnownName& n : options.names) {
-        if (inside_image(n.address) && line[index_of(n.address)] != inside)
-            name_at[index_of(n.address)] = &n;
+        int64_t j = places.index_of(n.address);
+        if (j >= 0 && starts[static_cast<size_t>(j)])
+            name_at[static_cast<size_t>(j)] = &n;
         else
             equates.push_back(&n);
     }
     auto named = [&](size_t i) { return !name_at.empty() && name_at[i] != nullptr; };
-    auto has_label = [&](size_t i) { return named(i) || (labelled[i] && line[i] != inside); };
-    // The name of an address, written; false when it has none.
-    auto put_name = [&](Writer& w, int64_t address) {
-        if (inside_image(address)) {
-            size_t i = index_of(address);
+    // Writes at p the name of an address, and moves p past it; false when
+    // the address has none.
+    auto put_name = [&](char*& p, int64_t address) {
+        if (int64_t j = places.index_of(address); j >= 0) {
+            auto i = static_cast<size_t>(j);
             if (named(i)) {
-                w.put(name_at[i]->name);
+                const std::string& name = name_at[i]->name;
+                std::memcpy(p, name.data(), name.size());
+                p += name.size();
                 return true;
             }
-            if (labelled[i] && line[i] != inside) {
-                put_label_name(w, static_cast<int32_t>(address));
+            if (targeted[i] && starts[i]) {
+                p = put_label_name(p, static_cast<int32_t>(address));
                 return true;
             }
         }
         for (const KnownName* n : equates)
             if (n->address == address) {
-                w.put(n->name);
+                std::memcpy(p, n->name.data(), n->name.size());
+                p += n->name.size();
                 return true;
             }
         return false;
@@ -1054,6 +1193,11 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         put_number(w, static_cast<uint32_t>(n->address), 6);
         w.put('\n');
     }
+    // The text goes through a local cursor, which the compiler can keep in
+    // a register; w.cur follows it where the writer needs it.
+    const bool with_names = !options.names.empty(), listing = options.listing;
+    const Plan* plans[2] = {plans_->of[0].data(), plans_->of[1].data()};
+    const uint16_t* next_line = patterns.data();
     for (size_t k = 0; k < runs.size(); ++k) {
         const int32_t origin = runs[k].address;
         const size_t first = places.start[k], last = places.start[k + 1];
@@ -1061,84 +1205,88 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         w.put("\tORG\t");
         put_number(w, static_cast<uint32_t>(origin), 6);
         w.put(k == 0 ? "\n\tPRE_ON\n" : "\n");
+        char* out = w.cur;
         size_t i = first;
         while (i < last) {
-            int32_t at = origin + static_cast<int32_t>(i - first);
-            w.make_room();
-            if (has_label(i)) {
-                put_name(w, at);
-                w.put(":\n", 2);
+            const int32_t at = origin + static_cast<int32_t>(i - first);
+            if (out > w.limit) {
+                w.cur = out;
+                w.refill();
+                out = w.cur;
             }
-            if (line[i] == data_byte) {
+            if (targeted[i] || named(i)) {
+                put_name(out, at);
+                *out++ = ':';
+                *out++ = '\n';
+            }
+            if (!code[i]) {
                 // Up to 8 bytes on a line, ended early by a label or code.
                 size_t n = 1;
-                while (n < 8 && i + n < last && line[i + n] == data_byte && !has_label(i + n))
+                while (n < 8 && i + n < last && !code[i + n] && !targeted[i + n] && !named(i + n))
                     ++n;
-                put_data(w, image + i, n);
-                if (options.listing)
-                    put_listing(w, at, image + i, n);
-                w.put('\n');
+                out = put_data(out, image + i, n);
+                if (listing)
+                    out = put_listing(out, at, image + i, n);
+                *out++ = '\n';
                 i += n;
                 continue;
             }
-            const Pattern& p = t.patterns[pattern[i]];
-            const uint8_t* code = image + i;
-            bool explicit_pre = line[i] != code_start;
+            // The instruction that the first pass found here.
+            const uint16_t found = *next_line++;
+            const bool explicit_pre = (found & explicit_line) != 0;
+            const size_t pattern = found & line_pattern;
+            const size_t length = (found >> line_length_shift) + 1u;
+            const Plan& plan = plans[explicit_pre ? 1 : 0][pattern];
+            const uint8_t* bytes = image + i;
             if (explicit_pre) {
-                w.put("\tPRE_OFF\n\tPRE\t");
-                put_number(w, image[i], 2);
-                w.put('\n');
-                ++code;
+                std::memcpy(out, "\tPRE_OFF\n\tPRE\t", 14);
+                out = hex_number(out + 14, bytes[0], 1);
+                *out++ = '\n';
+                ++bytes;
             }
-            OperandInfo op[2];
-            if (p.target != Target::none || !options.names.empty())
-                operands_of(p, code, op);
-            size_t length = p.length + (explicit_pre ? 1u : 0u);
-            if (!options.names.empty() && has_address_operand(p)) {
+            const uint8_t target_kind = plan.target;
+            if (plan.general || (plan.address && with_names)) {
                 // A name may stand for an address in brackets.
+                const Pattern& p = t.patterns[pattern];
+                OperandInfo op[2];
+                operands_of(p, bytes, op);
+                w.cur = out;
                 TextSink sink{w};
-                w.put('\t');
-                w.put(keyword_names[p.keyword]);
-                for (int k = 0; k < p.operands; ++k) {
-                    w.put(k == 0 ? '\t' : ',');
-                    bool address = op[k].kind == kind_external && op[k].sub == em_abs;
-                    if (address) {
-                        size_t mark = w.n;
-                        w.put('[');
-                        if (put_name(w, bytes_value(op[k], all))) {
-                            w.put(']');
-                            continue;
-                        }
-                        w.n = mark;
-                    }
-                    put_operand(sink, op[k], value_bytes_of(p, k), explicit_pre);
-                }
+                put_instruction(sink, p, op, explicit_pre, [&](const OperandInfo& o) {
+                    if (!with_names)
+                        return false;
+                    char* name = w.cur;
+                    *name++ = '[';
+                    if (!put_name(name, bytes_value(o, all)))
+                        return false;
+                    *name++ = ']';
+                    w.cur = name;
+                    return true;
+                });
+                out = w.cur;
             } else {
-                put_plan(w, *plans_, pattern[i], explicit_pre, code);
+                out = put_plan(out, plan, bytes);
             }
-            if (p.target != Target::none) {
-                // The first pass has found that the assembler writes these bytes.
-                int32_t target = 0;
-                if (p.target == Target::forward || p.target == Target::backward)
-                    target = at + 2 + (p.target == Target::forward ? code[1] : -code[1]);
-                else if (p.target == Target::absolute)
-                    target = static_cast<int32_t>(bytes_value(op[0], all));
-                else
-                    target = static_cast<int32_t>((static_cast<uint32_t>(at) & ~0xFFFFu) | bytes_value(op[0], word));
-                if (!put_name(w, target)) {
-                    if (p.target == Target::forward || p.target == Target::backward)
-                        put_number(w, static_cast<uint32_t>(target), 6);
-                    else
-                        put_number(w, bytes_value(op[0], value_bytes_of(p, 0) >= 3 ? all : word), value_bytes_of(p, 0) >= 3 ? 6 : 4);
-                }
+            if (target_kind != static_cast<uint8_t>(Target::none)) {
+                auto kind = static_cast<Target>(target_kind);
+                int32_t from = at + (explicit_pre ? 1 : 0);
+                int32_t target = kind == Target::forward    ? from + 2 + bytes[1]
+                                 : kind == Target::backward ? from + 2 - bytes[1]
+                                                            : jump_target(t.patterns[pattern], bytes, from);
+                if (!put_name(out, target))
+                    out = kind == Target::in_page ? hex_number(out, static_cast<uint32_t>(target) & 0xFFFF, 2)
+                                                  : hex_number(out, static_cast<uint32_t>(target), 3);
             }
-            if (options.listing)
-                put_listing(w, at, image + i, length);
-            w.put('\n');
-            if (explicit_pre)
-                w.put("\tPRE_ON\n");
+            if (listing)
+                out = put_listing(out, at, image + i, length);
+            *out++ = '\n';
+            if (explicit_pre) {
+                std::memcpy(out, "\tPRE_ON\n", 8);
+                out += 8;
+            }
             i += length;
         }
+        w.cur = out;
     }
     if (end >= 0) {
         w.make_room();
