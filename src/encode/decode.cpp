@@ -23,8 +23,6 @@ namespace {
 constexpr uint8_t fixed = 0xFF;    // a pattern byte that is not an operand slot
 constexpr uint8_t no_byte = 0xFF;  // no place in a pattern
 constexpr int max_pattern = 8;
-constexpr uint16_t undecided = 0xFFFF;  // the lists of patterns decide
-constexpr uint16_t no_pattern = 0xFFFE;  // no pattern starts with the bytes
 // A line of code in 16 bits: the pattern, whether an explicit prebyte
 // comes first, and the length less 1.
 constexpr uint16_t line_pattern = 0x0FFF;
@@ -111,14 +109,25 @@ struct Pattern {
 };
 
 // What the first two bytes of an instruction choose: a pattern, with what
-// a decoding needs of it first, or no_pattern, or undecided.
+// a decoding needs of it first; or that no pattern starts with them; or
+// that the lists of patterns decide.
+enum class Chosen : uint8_t { pattern,
+                              none,
+                              undecided };
 struct Choice {
-    uint16_t pattern;
-    uint8_t length : 4;
+    uint16_t pattern : 12;
+    uint16_t chosen : 2;  // a Chosen
+};
+static_assert(sizeof(Choice) == 2);
+
+// What a decoding needs of a pattern first, kept apart from the patterns
+// in a table small enough to stay near at hand.
+struct Brief {
+    uint8_t length;
     uint8_t target : 3;  // a Target
     uint8_t ends_path : 1;
+    uint8_t shortest : 1;  // of a relative branch
 };
-static_assert(sizeof(Choice) == 4);
 
 struct Decoder::Tables {
     std::vector<Pattern> patterns;
@@ -129,8 +138,9 @@ struct Decoder::Tables {
     std::vector<uint16_t> by_one_start;  // 257 offsets into by_one
     std::vector<uint16_t> by_one;
     // By the first two bytes, the pattern that they alone choose when its
-    // length is there, no_pattern, or undecided.
+    // length is there, or what else they say.
     std::vector<Choice> decided;
+    std::vector<Brief> briefs;  // by pattern
     bool prebyte[256];
 };
 
@@ -394,7 +404,11 @@ void build_index(Tables& t)
 
     // The pattern that the first two bytes choose alone: the first one for
     // them fixes no byte after the second.
-    t.decided.assign(65536, Choice{undecided, 0, 0, 0});
+    for (const Pattern& p : t.patterns)
+        t.briefs.push_back({p.length, static_cast<uint8_t>(p.target), p.ends_path, p.shortest});
+    Choice undecided{};
+    undecided.chosen = static_cast<uint16_t>(Chosen::undecided);
+    t.decided.assign(65536, undecided);
     for (uint32_t key = 0; key < 65536; ++key) {
         const uint16_t* ids = t.by_two.data() + t.by_two_start[key];
         uint32_t count = t.by_two_start[key + 1] - t.by_two_start[key];
@@ -403,12 +417,12 @@ void build_index(Tables& t)
             count = t.by_one_start[(key >> 8) + 1] - t.by_one_start[key >> 8];
         }
         if (count == 0) {
-            t.decided[key].pattern = no_pattern;
+            t.decided[key].chosen = static_cast<uint16_t>(Chosen::none);
             continue;
         }
         const Pattern& p = t.patterns[ids[0]];
         if ((p.fixed_mask >> 16) == 0)
-            t.decided[key] = {ids[0], p.length, static_cast<uint8_t>(p.target), p.ends_path};
+            t.decided[key] = {ids[0], static_cast<uint16_t>(Chosen::pattern)};
     }
 
     // The prebytes: every value that prebyte selection gives for a pair of
@@ -510,11 +524,12 @@ int scan_patterns(const Tables& t, const uint8_t* bytes, size_t avail, int32_t a
 inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int32_t at, int32_t& target, bool without_prebyte)
 {
     if (avail >= 2) {
-        uint16_t d = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]].pattern;
-        if (d == no_pattern)
+        Choice c = t.decided[static_cast<uint32_t>(bytes[0]) << 8 | bytes[1]];
+        if (c.chosen == static_cast<uint16_t>(Chosen::none))
             return -1;
-        if (d != undecided && t.patterns[d].length <= avail && accept(t.patterns[d], bytes, at, without_prebyte, target))
-            return d;
+        if (c.chosen == static_cast<uint16_t>(Chosen::pattern) && t.briefs[c.pattern].length <= avail &&
+            accept(t.patterns[c.pattern], bytes, at, without_prebyte, target))
+            return c.pattern;
     }
     return scan_patterns(t, bytes, avail, at, target, without_prebyte);
 }
@@ -945,21 +960,45 @@ namespace {
     return {Decoded::data, 1, 0, -1, false, true};
 }
 
-// Most instructions are chosen by their first two bytes and have no
-// target; the others take the longer way.
-inline Decoded decode_bytes(const Tables& t, const uint8_t* p, size_t avail, int32_t at)
+// What the first two bytes at p choose; with fewer, the lists decide.
+inline Choice choice_at(const Tables& t, const uint8_t* p, size_t avail)
 {
-    if (avail >= 2) {
-        Choice c = t.decided[static_cast<uint32_t>(p[0]) << 8 | p[1]];
-        if (c.pattern < no_pattern && c.length <= avail && c.target == static_cast<uint8_t>(Target::none))
-            return {Decoded::instruction, c.length, c.pattern, -1, c.ends_path != 0, c.ends_path == 0};
+    if (avail >= 2)
+        return t.decided[static_cast<uint32_t>(p[0]) << 8 | p[1]];
+    Choice c{};
+    c.chosen = static_cast<uint16_t>(Chosen::undecided);
+    return c;
+}
+
+// The instruction at p, of which c is the choice_at. Most instructions
+// are chosen by their first two bytes and have no target or a relative
+// one, and most bytes that start none are no prebyte; the others take
+// the longer way.
+inline Decoded decode_chosen(const Tables& t, Choice c, const uint8_t* p, size_t avail, int32_t at)
+{
+    if (c.chosen == static_cast<uint16_t>(Chosen::pattern)) {
+        const Brief b = t.briefs[c.pattern];
+        auto target = static_cast<Target>(b.target);
+        if (b.length <= avail && target == Target::none)
+            return {Decoded::instruction, b.length, static_cast<uint16_t>(c.pattern), -1, b.ends_path != 0, b.ends_path == 0};
+        if (b.length <= avail && (target == Target::forward || target == Target::backward)) {
+            // The assembler writes these bytes for a target in the address space.
+            int64_t to = int64_t{at} + 2 + (target == Target::forward ? p[1] : -int64_t{p[1]});
+            if (p[1] >= b.shortest && to >= 0 && to <= 0xFFFFFF)
+                return {Decoded::instruction, 2, static_cast<uint16_t>(c.pattern), static_cast<int32_t>(to), b.ends_path != 0, b.ends_path == 0};
+        }
+    } else if (c.chosen == static_cast<uint16_t>(Chosen::none) && !t.prebyte[p[0]]) {
+        return {Decoded::data, 1, 0, -1, false, true};
     }
     return decode_rest(t, p, avail, at);
 }
 
 }  // namespace
 
-Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const { return decode_bytes(*tables_, p, avail, at); }
+Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
+{
+    return decode_chosen(*tables_, choice_at(*tables_, p, avail), p, avail, at);
+}
 
 namespace {
 
@@ -1069,15 +1108,16 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
             for (int64_t a = first; a <= last; ++a)
                 forced[places.start[k] + static_cast<size_t>(a - runs[k].address)] = 1;
         }
-    // The instruction at index i of run k.
-    auto decode_at = [&](size_t i, size_t k) {
-        Decoded d = decode_bytes(t, image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
+    // The instruction at index i of run k, of which c is the choice_at.
+    auto decode_with = [&](Choice c, size_t i, size_t k) {
+        Decoded d = decode_chosen(t, c, image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
         if (!options.data.empty())
             for (size_t n = 0; n < d.length; ++n)
                 if (forced[i + n])
                     return Decoded{Decoded::data, 1, 0, -1, false, false};
         return d;
     };
+    auto decode_at = [&](size_t i, size_t k) { return decode_with(choice_at(t, image + i, places.start[k + 1] - i), i, k); };
 
     // Where lines start (at each data byte and at the first byte of each
     // instruction), which of them hold instructions, and which bytes are
@@ -1100,14 +1140,26 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         return static_cast<uint16_t>(d.pattern | (d.kind == Decoded::explicit_prebyte ? explicit_line : 0) | (d.length - 1) << line_length_shift);
     };
     if (options.entries.empty()) {
-        for (size_t k = 0; k < runs.size(); ++k)
-            for (size_t i = places.start[k]; i < places.start[k + 1];) {
-                Decoded d = decode_at(i, k);
-                take(i, d);
-                if (d.kind != Decoded::data)
-                    patterns.push_back(line_of(d));
-                i += d.length;
+        // The choices of a block of bytes are looked up first, apart from
+        // the walk from line to line: they do not wait for one another.
+        constexpr size_t block = 256;
+        Choice ahead[block];
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const size_t end = places.start[k + 1];
+            size_t i = places.start[k];
+            for (size_t b = i; b < end; b += block) {
+                const size_t n = std::min(block, end - b);
+                for (size_t j = 0; j < n; ++j)
+                    ahead[j] = choice_at(t, image + b + j, end - b - j);
+                for (; i < b + n;) {
+                    Decoded d = decode_with(ahead[i - b], i, k);
+                    take(i, d);
+                    if (d.kind != Decoded::data)
+                        patterns.push_back(line_of(d));
+                    i += d.length;
+                }
             }
+        }
     } else {
         // Follow the flow from each entry; a path ends at a return, an
         // unconditional jump, data, code already decoded, or the end of
@@ -1149,6 +1201,10 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
                     patterns.push_back(line_of(decode_at(i, k)));
             }
     }
+
+    // Lines past the last, which the second pass looks ahead at.
+    constexpr size_t look_ahead = 8;
+    patterns.insert(patterns.end(), look_ahead, 0);
 
     // Names: at a line start a label of the name, elsewhere an EQU.
     std::vector<const KnownName*> name_at(options.names.empty() ? 0 : size, nullptr);
@@ -1231,7 +1287,10 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
                 i += n;
                 continue;
             }
-            // The instruction that the first pass found here.
+            // The instruction that the first pass found here; the plan of a
+            // line further on is fetched meanwhile.
+            const uint16_t ahead = next_line[look_ahead];
+            __builtin_prefetch(&plans[(ahead & explicit_line) != 0 ? 1 : 0][ahead & line_pattern]);
             const uint16_t found = *next_line++;
             const bool explicit_pre = (found & explicit_line) != 0;
             const size_t pattern = found & line_pattern;
