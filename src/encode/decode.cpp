@@ -960,22 +960,15 @@ namespace {
     return {Decoded::data, 1, 0, -1, false, true};
 }
 
-// What the first two bytes at p choose; with fewer, the lists decide.
-inline Choice choice_at(const Tables& t, const uint8_t* p, size_t avail)
+// The instruction at p. Most instructions are chosen by their first two
+// bytes and have no target or a relative one, and most bytes that start
+// none are no prebyte; the others take the longer way.
+inline Decoded decode_bytes(const Tables& t, const uint8_t* p, size_t avail, int32_t at)
 {
-    if (avail >= 2)
-        return t.decided[static_cast<uint32_t>(p[0]) << 8 | p[1]];
     Choice c{};
     c.chosen = static_cast<uint16_t>(Chosen::undecided);
-    return c;
-}
-
-// The instruction at p, of which c is the choice_at. Most instructions
-// are chosen by their first two bytes and have no target or a relative
-// one, and most bytes that start none are no prebyte; the others take
-// the longer way.
-inline Decoded decode_chosen(const Tables& t, Choice c, const uint8_t* p, size_t avail, int32_t at)
-{
+    if (avail >= 2)
+        c = t.decided[static_cast<uint32_t>(p[0]) << 8 | p[1]];
     if (c.chosen == static_cast<uint16_t>(Chosen::pattern)) {
         const Brief b = t.briefs[c.pattern];
         auto target = static_cast<Target>(b.target);
@@ -997,7 +990,7 @@ inline Decoded decode_chosen(const Tables& t, Choice c, const uint8_t* p, size_t
 
 Decoded Decoder::decode(const uint8_t* p, size_t avail, int32_t at) const
 {
-    return decode_chosen(*tables_, choice_at(*tables_, p, avail), p, avail, at);
+    return decode_bytes(*tables_, p, avail, at);
 }
 
 namespace {
@@ -1108,16 +1101,17 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
             for (int64_t a = first; a <= last; ++a)
                 forced[places.start[k] + static_cast<size_t>(a - runs[k].address)] = 1;
         }
-    // The instruction at index i of run k, of which c is the choice_at.
-    auto decode_with = [&](Choice c, size_t i, size_t k) {
-        Decoded d = decode_chosen(t, c, image + i, places.start[k + 1] - i, runs[k].address + static_cast<int32_t>(i - places.start[k]));
+    // The instruction at index i of run k.
+    auto decode_at = [&](size_t i, size_t k) {
+        const uint8_t* p = image + i;
+        const size_t avail = places.start[k + 1] - i;
+        Decoded d = decode_bytes(t, p, avail, runs[k].address + static_cast<int32_t>(i - places.start[k]));
         if (!options.data.empty())
             for (size_t n = 0; n < d.length; ++n)
                 if (forced[i + n])
                     return Decoded{Decoded::data, 1, 0, -1, false, false};
         return d;
     };
-    auto decode_at = [&](size_t i, size_t k) { return decode_with(choice_at(t, image + i, places.start[k + 1] - i), i, k); };
 
     // Where lines start (at each data byte and at the first byte of each
     // instruction), which of them hold instructions, and which bytes are
@@ -1140,26 +1134,14 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         return static_cast<uint16_t>(d.pattern | (d.kind == Decoded::explicit_prebyte ? explicit_line : 0) | (d.length - 1) << line_length_shift);
     };
     if (options.entries.empty()) {
-        // The choices of a block of bytes are looked up first, apart from
-        // the walk from line to line: they do not wait for one another.
-        constexpr size_t block = 256;
-        Choice ahead[block];
-        for (size_t k = 0; k < runs.size(); ++k) {
-            const size_t end = places.start[k + 1];
-            size_t i = places.start[k];
-            for (size_t b = i; b < end; b += block) {
-                const size_t n = std::min(block, end - b);
-                for (size_t j = 0; j < n; ++j)
-                    ahead[j] = choice_at(t, image + b + j, end - b - j);
-                for (; i < b + n;) {
-                    Decoded d = decode_with(ahead[i - b], i, k);
-                    take(i, d);
-                    if (d.kind != Decoded::data)
-                        patterns.push_back(line_of(d));
-                    i += d.length;
-                }
+        for (size_t k = 0; k < runs.size(); ++k)
+            for (size_t i = places.start[k]; i < places.start[k + 1];) {
+                Decoded d = decode_at(i, k);
+                take(i, d);
+                if (d.kind != Decoded::data)
+                    patterns.push_back(line_of(d));
+                i += d.length;
             }
-        }
     } else {
         // Follow the flow from each entry; a path ends at a return, an
         // unconditional jump, data, code already decoded, or the end of
