@@ -10,9 +10,14 @@
 #include "encode/decode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "encode/encoders.h"
 #include "output/output.h"
@@ -541,17 +546,21 @@ inline int find_pattern(const Tables& t, const uint8_t* bytes, size_t avail, int
 // The source text gathers in a buffer through a cursor. Room for a whole
 // line is made before the line is written (no line comes near line_room),
 // and the writes themselves do not check. With a file, the text goes out
-// to it whenever 64 KiB have gathered; without one, the buffer is the
-// string, which keeps what it held before.
+// to it whenever 64 KiB have gathered; without one, it stays in the
+// buffer, which grows, for the caller to take.
 struct Writer {
-    std::string& s;
     FILE* file = nullptr;
+    std::unique_ptr<char[]> buffer;  // not cleared: only what is written is read
+    size_t capacity = 0;
     char* cur = nullptr;
     char* limit = nullptr;  // past it, make_room writes out or grows
     bool failed = false;
     static constexpr size_t chunk = 65536;
     static constexpr size_t line_room = 1024;
-    Writer(std::string& text, FILE* f) : s(text), file(f) { place(s.size()); }
+    explicit Writer(FILE* f, size_t room = chunk) : file(f) { grow(room + line_room, 0); }
+    const char* data() const { return buffer.get(); }
+    size_t size() const { return static_cast<size_t>(cur - buffer.get()); }
+    void clear() { cur = buffer.get(); }
     void make_room()
     {
         if (cur > limit)
@@ -559,21 +568,25 @@ struct Writer {
     }
     void refill()
     {
-        size_t n = static_cast<size_t>(cur - s.data());
+        size_t n = size();
         if (file != nullptr) {
-            if (std::fwrite(s.data(), 1, n, file) != n)
+            if (std::fwrite(buffer.get(), 1, n, file) != n)
                 failed = true;
-            n = 0;
+            cur = buffer.get();
+            return;
         }
-        place(n);
+        grow(2 * capacity, n);
     }
-    // The cursor at n, with room for a chunk of lines after it.
-    void place(size_t n)
+    // A buffer of `to` bytes that keeps the first n.
+    void grow(size_t to, size_t n)
     {
-        if (s.size() < n + chunk + line_room)
-            s.resize(file != nullptr ? chunk + line_room : std::max(2 * s.size(), n + chunk + line_room));
-        cur = s.data() + n;
-        limit = file != nullptr ? s.data() + chunk : s.data() + s.size() - line_room;
+        std::unique_ptr<char[]> larger(new char[to]);
+        if (n > 0)
+            std::memcpy(larger.get(), buffer.get(), n);
+        buffer = std::move(larger);
+        capacity = to;
+        cur = buffer.get() + n;
+        limit = buffer.get() + (file != nullptr ? chunk : capacity - line_room);
     }
     void put(const char* t, size_t k)
     {
@@ -583,15 +596,28 @@ struct Writer {
     void put(const char* t) { put(t, std::strlen(t)); }
     void put(const std::string& t) { put(t.data(), t.size()); }
     void put(char c) { *cur++ = c; }
+    // A block of text of any length.
+    void put_block(const char* t, size_t k)
+    {
+        size_t n = size();
+        if (file != nullptr) {
+            if ((n > 0 && std::fwrite(buffer.get(), 1, n, file) != n) || (k > 0 && std::fwrite(t, 1, k, file) != k))
+                failed = true;
+            cur = buffer.get();
+            return;
+        }
+        if (n + k + line_room > capacity)
+            grow(std::max(2 * capacity, n + k + chunk + line_room), n);
+        put(t, k);
+    }
+    // With a file, the rest goes out.
     void finish()
     {
-        size_t n = static_cast<size_t>(cur - s.data());
-        if (file != nullptr) {
-            if (n > 0 && std::fwrite(s.data(), 1, n, file) != n)
-                failed = true;
-            n = 0;
-        }
-        s.resize(n);
+        size_t n = size();
+        if (file != nullptr && n > 0 && std::fwrite(buffer.get(), 1, n, file) != n)
+            failed = true;
+        if (file != nullptr)
+            cur = buffer.get();
     }
 };
 
@@ -1030,10 +1056,71 @@ public:
     explicit ByteBits(size_t n) : words_((n + 63) / 64, 0) {}
     bool operator[](size_t i) const { return (words_[i >> 6] >> (i & 63) & 1) != 0; }
     void set(size_t i) { words_[i >> 6] |= uint64_t{1} << (i & 63); }
+    // Clears the bits from `from` up to `to`.
+    void clear(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i)
+            words_[i >> 6] &= ~(uint64_t{1} << (i & 63));
+    }
 
 private:
     std::vector<uint64_t> words_;
 };
+
+// A piece of an image, which a pass works on beside the others. Pieces
+// start at multiples of 64 bytes, so that no two share a word of a
+// ByteBits.
+constexpr size_t piece_bytes = 65536;
+constexpr size_t look_ahead = 8;    // lines past the last that the writing looks ahead at
+constexpr size_t room_before = 64;  // for lines found again in front of a piece's own
+constexpr size_t text_per_piece = 8 * piece_bytes;  // about the text of random bytes
+struct Piece {
+    size_t from = 0, to = 0;  // its bytes
+    // Its lines of code in their order, and (line, target) for each line
+    // whose target lies in the image.
+    uint16_t* lines = nullptr;
+    size_t count = 0;
+    std::vector<uint16_t> own_lines;  // where the lines found again do not fit in front
+    std::vector<std::pair<size_t, size_t>> targets;
+    size_t exit = 0;        // where its last line ends
+    size_t entry = 0;       // where its first line truly starts
+    size_t first_line = 0;  // where the second pass starts it
+};
+
+// The threads a pass may use, this one included.
+unsigned helper_threads()
+{
+    unsigned n = std::thread::hardware_concurrency();
+    return std::clamp(n, 1u, 4u);
+}
+
+// Runs work(i) for each i below count on up to `threads` threads, this
+// one included: this one takes 0, and then each the next i that none has
+// taken. Where no further thread can be started, the ones there do the
+// work.
+template <class Work>
+void side_by_side(size_t count, unsigned threads, Work&& work)
+{
+    if (count == 0)
+        return;
+    std::atomic<size_t> next{1};
+    auto worker = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < count;)
+            work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned n = 1; n < threads && n < count; ++n) {
+        try {
+            helpers.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work(size_t{0});
+    worker();
+    for (std::thread& h : helpers)
+        h.join();
+}
 
 // The places of an image: byte i of the stored bytes lies in one of the
 // runs, at an address; an address lies at one stored byte or in no run.
@@ -1069,15 +1156,15 @@ struct Places {
 void Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
                           std::string& out) const
 {
-    Writer w(out, nullptr);
+    Writer w(nullptr);
     write_source(image, runs, end, options, w);
+    out.append(w.data(), w.size());
 }
 
 bool Decoder::disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
                           FILE* file) const
 {
-    std::string buffer;
-    Writer w(buffer, file);
+    Writer w(file);
     write_source(image, runs, end, options, w);
     return !w.failed;
 }
@@ -1115,33 +1202,93 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
 
     // Where lines start (at each data byte and at the first byte of each
     // instruction), which of them hold instructions, and which bytes are
-    // the targets of jumps, calls and branches; and each line of code in
-    // the order of the lines: its pattern, explicit_line for one that
-    // starts with an explicit prebyte, and its length.
+    // the targets of jumps, calls and branches. The image is cut into
+    // pieces, which are decoded side by side; each piece keeps its lines
+    // of code in their order (the pattern, explicit_line for one that
+    // starts with an explicit prebyte, and the length) in its part of one
+    // store, which is taken up only as far as it is written.
     ByteBits starts(size), code(size), targeted(size);
-    std::vector<uint16_t> patterns;
-    patterns.reserve(size);  // the memory is used as far as it is filled
-    auto take = [&](size_t i, const Decoded& d) {
+    std::vector<Piece> pieces((size + piece_bytes - 1) / piece_bytes);
+    constexpr size_t stride = room_before + piece_bytes + look_ahead;
+    std::unique_ptr<uint16_t[]> store(new uint16_t[pieces.size() * stride]);
+    for (size_t c = 0; c < pieces.size(); ++c) {
+        pieces[c].from = c * piece_bytes;
+        pieces[c].to = std::min(size, (c + 1) * piece_bytes);
+        pieces[c].lines = store.get() + c * stride + room_before;
+    }
+    const unsigned threads = pieces.size() > 1 ? helper_threads() : 1;
+    auto line_of = [](const Decoded& d) {
+        return static_cast<uint16_t>(d.pattern | (d.kind == Decoded::explicit_prebyte ? explicit_line : 0) | (d.length - 1) << line_length_shift);
+    };
+    // Takes the line d at i: its bits, and its target into targets.
+    auto take = [&](size_t i, const Decoded& d, std::vector<std::pair<size_t, size_t>>& targets) {
         starts.set(i);
         if (d.kind == Decoded::data)
             return;
         code.set(i);
         if (d.target >= 0)
             if (int64_t j = places.index_of(d.target); j >= 0)
-                targeted.set(static_cast<size_t>(j));
-    };
-    auto line_of = [](const Decoded& d) {
-        return static_cast<uint16_t>(d.pattern | (d.kind == Decoded::explicit_prebyte ? explicit_line : 0) | (d.length - 1) << line_length_shift);
+                targets.push_back({i, static_cast<size_t>(j)});
     };
     if (options.entries.empty()) {
-        for (size_t k = 0; k < runs.size(); ++k)
-            for (size_t i = places.start[k]; i < places.start[k + 1];) {
-                Decoded d = decode_at(i, k);
-                take(i, d);
-                if (d.kind != Decoded::data)
-                    patterns.push_back(line_of(d));
+        // Each piece is decoded as if a line started at its first byte.
+        side_by_side(pieces.size(), threads, [&](size_t c) {
+            Piece& piece = pieces[c];
+            size_t i = piece.from;
+            for (size_t k = places.run_of(i); i < piece.to; ++k)
+                while (i < places.start[k + 1] && i < piece.to) {
+                    Decoded d = decode_at(i, k);
+                    take(i, d, piece.targets);
+                    if (d.kind != Decoded::data)
+                        piece.lines[piece.count++] = line_of(d);
+                    i += d.length;
+                }
+            piece.exit = i;
+        });
+        // Where a piece's first line truly starts is where the lines of the
+        // piece before end. From there the lines are decoded again until
+        // they meet a line that the piece found, after which the two agree.
+        size_t entry = 0;
+        for (Piece& piece : pieces) {
+            piece.entry = entry;
+            std::vector<std::pair<size_t, Decoded>> redone;
+            size_t i = entry;
+            while (i < piece.to && !starts[i]) {
+                Decoded d = decode_at(i, places.run_of(i));
+                redone.push_back({i, d});
                 i += d.length;
             }
+            // The piece's lines before the meeting point were no lines.
+            const size_t meet = std::min(i, piece.to);
+            size_t dropped = 0;
+            for (size_t j = piece.from; j < meet; ++j)
+                dropped += code[j] ? 1 : 0;
+            starts.clear(piece.from, meet);
+            code.clear(piece.from, meet);
+            std::vector<std::pair<size_t, size_t>> targets;
+            std::vector<uint16_t> lines;
+            for (const auto& [at, d] : redone) {
+                take(at, d, targets);
+                if (d.kind != Decoded::data)
+                    lines.push_back(line_of(d));
+            }
+            const size_t kept = piece.count - dropped, found_again = lines.size();
+            if (found_again <= dropped + room_before) {
+                // The lines found again go in front of those kept.
+                piece.lines += static_cast<long>(dropped) - static_cast<long>(found_again);
+                std::copy(lines.begin(), lines.end(), piece.lines);
+            } else {
+                lines.insert(lines.end(), piece.lines + dropped, piece.lines + piece.count);
+                lines.resize(lines.size() + look_ahead);
+                piece.own_lines = std::move(lines);
+                piece.lines = piece.own_lines.data();
+            }
+            piece.count = kept + found_again;
+            auto first_kept = std::find_if(piece.targets.begin(), piece.targets.end(), [&](const auto& x) { return x.first >= meet; });
+            targets.insert(targets.end(), first_kept, piece.targets.end());
+            piece.targets = std::move(targets);
+            entry = i < piece.to ? piece.exit : i;
+        }
     } else {
         // Follow the flow from each entry; a path ends at a return, an
         // unconditional jump, data, code already decoded, or the end of
@@ -1162,12 +1309,15 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
                     clear = !covered[i + n];
                 if (!clear)
                     break;
-                take(i, d);
+                starts.set(i);
+                code.set(i);
                 for (size_t n = 0; n < d.length; ++n)
                     covered.set(i + n);
                 if (d.target >= 0)
-                    if (int64_t j = places.index_of(d.target); j >= 0)
+                    if (int64_t j = places.index_of(d.target); j >= 0) {
+                        targeted.set(static_cast<size_t>(j));
                         work.push_back(static_cast<size_t>(j));
+                    }
                 if (!d.continues)
                     break;
                 i += d.length;
@@ -1175,18 +1325,35 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         }
         // Every byte that no path reached is a line of data; the lines of
         // code, found in the order of the paths, are taken in order.
-        for (size_t k = 0; k < runs.size(); ++k)
-            for (size_t i = places.start[k]; i < places.start[k + 1]; ++i) {
-                if (!covered[i])
-                    starts.set(i);
-                else if (code[i])
-                    patterns.push_back(line_of(decode_at(i, k)));
-            }
+        for (size_t i = 0; i < size; ++i)
+            if (!covered[i])
+                starts.set(i);
+        side_by_side(pieces.size(), threads, [&](size_t c) {
+            Piece& piece = pieces[c];
+            for (size_t i = piece.from; i < piece.to; ++i)
+                if (code[i])
+                    piece.lines[piece.count++] = line_of(decode_at(i, places.run_of(i)));
+            piece.entry = piece.from;
+        });
     }
-
-    // Lines past the last, which the second pass looks ahead at.
-    constexpr size_t look_ahead = 8;
-    patterns.insert(patterns.end(), look_ahead, 0);
+    for (const Piece& piece : pieces)
+        for (const auto& [line, target] : piece.targets)
+            targeted.set(target);
+    // The second pass writes each piece from its first line of code on
+    // (the first piece from the start), up to the first line of code of
+    // the next: data before a line of code is written by the piece before,
+    // which groups it as one run of data. A piece without a line of code
+    // of its own writes nothing.
+    for (size_t c = pieces.size(); c-- > 0;) {
+        size_t next = c + 1 < pieces.size() ? pieces[c + 1].first_line : size;
+        size_t until = c + 1 < pieces.size() ? pieces[c + 1].entry : size;
+        size_t i = pieces[c].entry;
+        while (i < until && !code[i])
+            ++i;
+        pieces[c].first_line = c == 0 ? 0 : i < until ? i : next;
+        // Lines past the last, which the writing looks ahead at.
+        std::fill(pieces[c].lines + pieces[c].count, pieces[c].lines + pieces[c].count + look_ahead, uint16_t{0});
+    }
 
     // Names: at a line start a label of the name, elsewhere an EQU.
     std::vector<const KnownName*> name_at(options.names.empty() ? 0 : size, nullptr);
@@ -1235,23 +1402,31 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
     // a register; w.cur follows it where the writer needs it.
     const bool with_names = !options.names.empty(), listing = options.listing;
     const Plan* plans[2] = {plans_->of[0].data(), plans_->of[1].data()};
-    const uint16_t* next_line = patterns.data();
-    for (size_t k = 0; k < runs.size(); ++k) {
-        const int32_t origin = runs[k].address;
-        const size_t first = places.start[k], last = places.start[k + 1];
-        w.make_room();
-        w.put("\tORG\t");
-        put_number(w, static_cast<uint32_t>(origin), 6);
-        w.put(k == 0 ? "\n\tPRE_ON\n" : "\n");
+    // Writes the lines from index `from` up to `until` with their lines of
+    // code from next_line on, and the ORG of each run that starts there.
+    auto write_lines = [&](Writer& w, size_t from, size_t until, const uint16_t* next_line) {
+        size_t k = places.run_of(from);
         char* out = w.cur;
-        size_t i = first;
-        while (i < last) {
-            const int32_t at = origin + static_cast<int32_t>(i - first);
+        size_t i = from;
+        while (i < until) {
             if (out > w.limit) {
                 w.cur = out;
                 w.refill();
                 out = w.cur;
             }
+            while (i >= places.start[k + 1])
+                ++k;
+            if (i == places.start[k]) {
+                std::memcpy(out, "\tORG\t", 5);
+                out = hex_number(out + 5, static_cast<uint32_t>(runs[k].address), 3);
+                *out++ = '\n';
+                if (k == 0) {
+                    std::memcpy(out, "\tPRE_ON\n", 8);
+                    out += 8;
+                }
+            }
+            const size_t first = places.start[k], last = places.start[k + 1];
+            const int32_t at = runs[k].address + static_cast<int32_t>(i - first);
             if (targeted[i] || named(i)) {
                 put_name(out, at);
                 *out++ = ':';
@@ -1328,7 +1503,76 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
             i += length;
         }
         w.cur = out;
+    };
+
+    if (pieces.empty()) {
+        // An image without bytes: the ORG of its run.
+        w.make_room();
+        w.put("\tORG\t");
+        put_number(w, static_cast<uint32_t>(runs.empty() ? 0 : runs[0].address), 6);
+        w.put("\n\tPRE_ON\n");
     }
+    auto write_piece = [&](Writer& to, size_t c) {
+        write_lines(to, pieces[c].first_line, c + 1 < pieces.size() ? pieces[c + 1].first_line : size, pieces[c].lines);
+    };
+    // The pieces are written by helper threads, each into one of a ring of
+    // texts made beforehand, while this thread puts the texts out in the
+    // order of the pieces and hands each text back. A helper waits while
+    // its piece's text is still to be put out. Without helpers, this
+    // thread writes the pieces straight into the source.
+    const size_t ring = threads;
+    std::vector<Writer> texts;
+    if (threads > 1)
+        for (size_t slot = 0; slot < ring; ++slot)
+            texts.emplace_back(nullptr, text_per_piece);
+    std::mutex lock;
+    std::condition_variable changed;
+    size_t written = 0;                        // pieces put out
+    std::vector<char> done(pieces.size(), 0);  // pieces whose text is ready
+    std::atomic<size_t> next{0};
+    auto helper = [&] {
+        for (size_t c; (c = next.fetch_add(1)) < pieces.size();) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return c < written + ring; });
+            }
+            Writer& text = texts[c % ring];
+            text.clear();
+            write_piece(text, c);
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                done[c] = 1;
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned n = 1; n < threads; ++n) {
+        try {
+            helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (helpers.empty()) {
+        for (size_t c = 0; c < pieces.size(); ++c)
+            write_piece(w, c);
+    } else {
+        for (size_t c = 0; c < pieces.size(); ++c) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return done[c] != 0; });
+            }
+            w.put_block(texts[c % ring].data(), texts[c % ring].size());
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                written = c + 1;
+            }
+            changed.notify_all();
+        }
+    }
+    for (std::thread& h : helpers)
+        h.join();
     if (end >= 0) {
         w.make_room();
         w.put("\tORG\t");
