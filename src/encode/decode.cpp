@@ -1091,7 +1091,7 @@ struct Piece {
 unsigned helper_threads()
 {
     unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(n, 1u, 4u);
+    return std::clamp(n, 1u, 8u);
 }
 
 // Runs work(i) for each i below count on up to `threads` threads, this
