@@ -100,8 +100,7 @@ struct Pattern {
     uint8_t operands;
     Target target;
     bool internal;  // an operand in internal RAM, whose mode a prebyte chooses
-    bool ends_path;
-    bool continues;
+    bool ends_path;  // the flow does not go on to the next instruction
     uint8_t shortest;  // a relative branch: the least distance written with its opcode
     OperandInfo op[2];
     // The fixed bytes as one word, least significant first, with the mask
@@ -206,7 +205,6 @@ void flow_of(int id, const Route* route, Pattern& p)
         ends = g == OneOperandGroup::jp || g == OneOperandGroup::jpf || g == OneOperandGroup::jr;
     }
     p.ends_path = ends;
-    p.continues = !ends;
 }
 
 // Adds the pattern of an encoding, or nothing when the two marked
@@ -482,6 +480,18 @@ int32_t jump_target(const Pattern& p, const uint8_t* bytes, int32_t at)
     return p.target == Target::absolute ? low | b[2] << 16 : ((at & ~0xFFFF) | low);
 }
 
+// The target of a relative branch of the given kind at `at` whose
+// distance byte is d, when the assembler writes that distance with the
+// branch's opcode (none shorter than shortest) for a target in the
+// address space; else -1.
+inline int32_t branch_target(Target kind, uint8_t d, uint8_t shortest, int32_t at)
+{
+    int64_t to = int64_t{at} + 2 + (kind == Target::forward ? d : -int64_t{d});
+    return d >= shortest && to >= 0 && to <= 0xFFFFFF ? static_cast<int32_t>(to) : -1;
+}
+
+bool is_branch(Target kind) { return kind == Target::forward || kind == Target::backward; }
+
 // Whether pattern p, whose fixed bytes match the bytes at `at`, stands
 // there, with its target.
 bool accept(const Pattern& p, const uint8_t* bytes, int32_t at, bool without_prebyte, int32_t& target)
@@ -489,13 +499,9 @@ bool accept(const Pattern& p, const uint8_t* bytes, int32_t at, bool without_pre
     if (without_prebyte && !p.internal)
         return false;
     target = -1;
-    if (p.target == Target::forward || p.target == Target::backward) {
-        // The assembler writes these bytes for a target in the address space.
-        int64_t to = int64_t{at} + 2 + (p.target == Target::forward ? bytes[1] : -int64_t{bytes[1]});
-        if (bytes[1] < p.shortest || to < 0 || to > 0xFFFFFF)
-            return false;
-        target = static_cast<int32_t>(to);
-        return true;
+    if (is_branch(p.target)) {
+        target = branch_target(p.target, bytes[1], p.shortest, at);
+        return target >= 0;
     }
     if (p.target != Target::none)
         target = jump_target(p, bytes, at);
@@ -568,14 +574,18 @@ struct Writer {
     }
     void refill()
     {
+        if (file != nullptr)
+            write_out();
+        else
+            grow(2 * capacity, size());
+    }
+    // With a file: what the buffer holds goes out to it.
+    void write_out()
+    {
         size_t n = size();
-        if (file != nullptr) {
-            if (std::fwrite(buffer.get(), 1, n, file) != n)
-                failed = true;
-            cur = buffer.get();
-            return;
-        }
-        grow(2 * capacity, n);
+        if (n > 0 && std::fwrite(buffer.get(), 1, n, file) != n)
+            failed = true;
+        cur = buffer.get();
     }
     // A buffer of `to` bytes that keeps the first n.
     void grow(size_t to, size_t n)
@@ -599,13 +609,13 @@ struct Writer {
     // A block of text of any length.
     void put_block(const char* t, size_t k)
     {
-        size_t n = size();
         if (file != nullptr) {
-            if ((n > 0 && std::fwrite(buffer.get(), 1, n, file) != n) || (k > 0 && std::fwrite(t, 1, k, file) != k))
+            write_out();
+            if (k > 0 && std::fwrite(t, 1, k, file) != k)
                 failed = true;
-            cur = buffer.get();
             return;
         }
+        size_t n = size();
         if (n + k + line_room > capacity)
             grow(std::max(2 * capacity, n + k + chunk + line_room), n);
         put(t, k);
@@ -613,11 +623,8 @@ struct Writer {
     // With a file, the rest goes out.
     void finish()
     {
-        size_t n = size();
-        if (file != nullptr && n > 0 && std::fwrite(buffer.get(), 1, n, file) != n)
-            failed = true;
         if (file != nullptr)
-            cur = buffer.get();
+            write_out();
     }
 };
 
@@ -916,6 +923,20 @@ inline char* put_plan(char* p, const Plan& plan, const uint8_t* code)
     return p;
 }
 
+// Writes at p the ORG line of an address, with PRE_ON after the first;
+// returns the place after it.
+inline char* put_org(char* p, int32_t address, bool first)
+{
+    std::memcpy(p, "\tORG\t", 5);
+    p = hex_number(p + 5, static_cast<uint32_t>(address), 3);
+    *p++ = '\n';
+    if (first) {
+        std::memcpy(p, "\tPRE_ON\n", 8);
+        p += 8;
+    }
+    return p;
+}
+
 inline char* put_label_name(char* p, int32_t address)
 {
     p[0] = 'L';
@@ -971,7 +992,7 @@ namespace {
     int found = find_pattern(t, p, avail, at, target, false);
     if (found >= 0) {
         const Pattern& pat = t.patterns[static_cast<size_t>(found)];
-        return {Decoded::instruction, pat.length, static_cast<uint16_t>(found), target, pat.ends_path, pat.continues};
+        return {Decoded::instruction, pat.length, static_cast<uint16_t>(found), target, pat.ends_path, !pat.ends_path};
     }
     // A prebyte that the assembler would not choose for the instruction
     // that follows, but one that changes an internal-RAM operand of it.
@@ -980,7 +1001,7 @@ namespace {
         if (found >= 0) {
             const Pattern& pat = t.patterns[static_cast<size_t>(found)];
             return {Decoded::explicit_prebyte, static_cast<uint8_t>(pat.length + 1), static_cast<uint16_t>(found), target, pat.ends_path,
-                    pat.continues};
+                    !pat.ends_path};
         }
     }
     return {Decoded::data, 1, 0, -1, false, true};
@@ -1000,12 +1021,9 @@ inline Decoded decode_bytes(const Tables& t, const uint8_t* p, size_t avail, int
         auto target = static_cast<Target>(b.target);
         if (b.length <= avail && target == Target::none)
             return {Decoded::instruction, b.length, static_cast<uint16_t>(c.pattern), -1, b.ends_path != 0, b.ends_path == 0};
-        if (b.length <= avail && (target == Target::forward || target == Target::backward)) {
-            // The assembler writes these bytes for a target in the address space.
-            int64_t to = int64_t{at} + 2 + (target == Target::forward ? p[1] : -int64_t{p[1]});
-            if (p[1] >= b.shortest && to >= 0 && to <= 0xFFFFFF)
-                return {Decoded::instruction, 2, static_cast<uint16_t>(c.pattern), static_cast<int32_t>(to), b.ends_path != 0, b.ends_path == 0};
-        }
+        if (b.length <= avail && is_branch(target))
+            if (int32_t to = branch_target(target, p[1], b.shortest, at); to >= 0)
+                return {Decoded::instruction, 2, static_cast<uint16_t>(c.pattern), to, b.ends_path != 0, b.ends_path == 0};
     } else if (c.chosen == static_cast<uint16_t>(Chosen::none) && !t.prebyte[p[0]]) {
         return {Decoded::data, 1, 0, -1, false, true};
     }
@@ -1416,15 +1434,8 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
             }
             while (i >= places.start[k + 1])
                 ++k;
-            if (i == places.start[k]) {
-                std::memcpy(out, "\tORG\t", 5);
-                out = hex_number(out + 5, static_cast<uint32_t>(runs[k].address), 3);
-                *out++ = '\n';
-                if (k == 0) {
-                    std::memcpy(out, "\tPRE_ON\n", 8);
-                    out += 8;
-                }
-            }
+            if (i == places.start[k])
+                out = put_org(out, runs[k].address, k == 0);
             const size_t first = places.start[k], last = places.start[k + 1];
             const int32_t at = runs[k].address + static_cast<int32_t>(i - first);
             if (targeted[i] || named(i)) {
@@ -1486,9 +1497,8 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
             if (target_kind != static_cast<uint8_t>(Target::none)) {
                 auto kind = static_cast<Target>(target_kind);
                 int32_t from = at + (explicit_pre ? 1 : 0);
-                int32_t target = kind == Target::forward    ? from + 2 + bytes[1]
-                                 : kind == Target::backward ? from + 2 - bytes[1]
-                                                            : jump_target(t.patterns[pattern], bytes, from);
+                // The first pass has found that the assembler writes these bytes.
+                int32_t target = is_branch(kind) ? branch_target(kind, bytes[1], 0, from) : jump_target(t.patterns[pattern], bytes, from);
                 if (!put_name(out, target))
                     out = kind == Target::in_page ? hex_number(out, static_cast<uint32_t>(target) & 0xFFFF, 2)
                                                   : hex_number(out, static_cast<uint32_t>(target), 3);
@@ -1508,9 +1518,7 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
     if (pieces.empty()) {
         // An image without bytes: the ORG of its run.
         w.make_room();
-        w.put("\tORG\t");
-        put_number(w, static_cast<uint32_t>(runs.empty() ? 0 : runs[0].address), 6);
-        w.put("\n\tPRE_ON\n");
+        w.cur = put_org(w.cur, runs.empty() ? 0 : runs[0].address, true);
     }
     auto write_piece = [&](Writer& to, size_t c) {
         write_lines(to, pieces[c].first_line, c + 1 < pieces.size() ? pieces[c + 1].first_line : size, pieces[c].lines);
@@ -1575,9 +1583,7 @@ void Decoder::write_source(const uint8_t* image, const std::vector<ImageRun>& ru
         h.join();
     if (end >= 0) {
         w.make_room();
-        w.put("\tORG\t");
-        put_number(w, static_cast<uint32_t>(end), 6);
-        w.put('\n');
+        w.cur = put_org(w.cur, end, false);
     }
     w.make_room();
     w.put("\tEND\n");

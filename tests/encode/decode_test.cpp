@@ -245,18 +245,19 @@ TEST(Decode, EntriesFollowTheFlow)
     EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
 }
 
+// mirk's -T types, "" for the header layout; each but that is also the
+// name of its layout for read_image.
+const char* const types[] = {"", "B", "H", "Z", "F", "I", "S"};
+
 // The -T type that writes a layout.
 std::string type_letter(Layout layout)
 {
-    switch (layout) {
-    case Layout::binary: return "B";
-    case Layout::hex: return "H";
-    case Layout::qev: return "Z";
-    case Layout::wob: return "F";
-    case Layout::intel_hex: return "I";
-    case Layout::srecord: return "S";
-    default: return "";
+    for (const char* type : types) {
+        Layout named = Layout::raw;
+        if (*type != '\0' && layout_named(type, named) && named == layout)
+            return type;
     }
+    return "";
 }
 
 // The source of an image read from an object.
@@ -274,7 +275,7 @@ TEST(Decode, GapsKeepTheObject)
 {
     TempFolder folder;
     const std::string source = "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n";
-    for (const char* type : {"", "B", "H", "Z", "F", "I", "S"}) {
+    for (const char* type : types) {
         EXPECT_EQ(in_child(folder,
                            [&]() -> std::string {
                                std::vector<uint8_t> object = assemble(folder, source, type);
