@@ -5,7 +5,7 @@
 
 #include "directives/directives.h"
 #include "output/output.h"
-#include "driver/driver.h"
+#include "report/report.h"
 #include "expr/expr.h"
 #include "source/source.h"
 #include "symbols/symbols.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "directives/directives.h"
-#include "driver/driver.h"
+#include "report/report.h"
 #include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
@@ -123,19 +123,13 @@ bool included_recursively(const SourceFile* candidate)
     return already_open(candidate);
 }
 
-// Ends the run at an INCLUDE whose file cannot be read, with message
-// (a format taking the file name).
-[[noreturn]] void refuse_inclusion(const char* message, const char* name)
+// Releases the file of an INCLUDE that the run ends at.
+void release_new_file()
 {
-    std::printf(message, name);
-    std::printf(" Assemble aborted.\n");
     if (new_file != nullptr)
         release_source_file(new_file);
     new_file = nullptr;
-    abort_run();
 }
-
-constexpr const char* output_file_message = " File is an output file. (%s)\n";
 
 }  // namespace
 
@@ -259,10 +253,8 @@ void do_local()
     block_stack[local_level] = owner;
     if (pass == Pass::labels && owner->child == nullptr && owner != &lost_block_owner) {
         owner->child = new_label_table();
-        if (owner->child == nullptr) {
-            std::printf("Cannot create local block(%s)\n", owner->name);
-            abort_run();
-        }
+        if (owner->child == nullptr)
+            cannot_create_block(owner->name);
     }
 }
 
@@ -388,17 +380,23 @@ void do_include()
     // found beside the includer or in a -I folder is checked by the name it
     // was found under.
     if (names_output_file(field))
-        refuse_inclusion(output_file_message, field);
+        include_is_output(field);
     new_file = new_source_file(field, cur_file);
-    if (names_output_file(new_file->name))
-        refuse_inclusion(output_file_message, field);
+    if (names_output_file(new_file->name)) {
+        release_new_file();
+        include_is_output(field);
+    }
     // A file that is already being read would include itself again in
     // every round and never reach its END; an output file written
     // directly would grow while it is read.
-    if (included_recursively(new_file))
-        refuse_inclusion(" File included recursively. (%s)\n", field);
-    if (is_output_file(new_file))
-        refuse_inclusion(output_file_message, field);
+    if (included_recursively(new_file)) {
+        release_new_file();
+        include_recursive(field);
+    }
+    if (is_output_file(new_file)) {
+        release_new_file();
+        include_is_output(field);
+    }
     new_file->parent = cur_file;
     new_file->saved_local_level = local_level;
     new_file->saved_pre_push_depth = pre_push_depth;

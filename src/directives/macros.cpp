@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "directives/directives.h"
-#include "driver/driver.h"
+#include "report/report.h"
 #include "output/output.h"
 #include "source/source.h"
 
@@ -168,8 +168,6 @@ void line_operation_word(char* word)
 MacroRecord* new_macro()
 {
     auto* m = static_cast<MacroRecord*>(std::calloc(1, sizeof(MacroRecord)));
-    if (m == nullptr)
-        std::printf("Out of memory\n");
     return m;
 }
 
@@ -307,10 +305,8 @@ void define_macro()
             return;
         }
         m = new_macro();
-        if (m == nullptr) {
-            std::printf("Cannot make macro(%s)\n", name);
-            abort_run();
-        }
+        if (m == nullptr)
+            cannot_make_macro(name);
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
         for (int i = 0; i < param_count; ++i)

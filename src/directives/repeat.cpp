@@ -8,7 +8,7 @@
 #include <string>
 
 #include "directives/directives.h"
-#include "driver/driver.h"
+#include "report/report.h"
 #include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"

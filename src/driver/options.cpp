@@ -67,7 +67,6 @@ void refuse_self_overwrite(int argc, char** argv)
 
 }  // namespace
 
-char* copy_text(const char* text) { return join(text, std::strlen(text), ""); }
 
 int find_extension(const char* name)
 {

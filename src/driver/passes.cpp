@@ -10,7 +10,6 @@
 #include "directives/directives.h"
 #include "driver/driver.h"
 #include "platform/platform.h"
-#include "encode/encode.h"
 #include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
@@ -25,50 +24,6 @@ void close_source_chain()
         release_source_file(cur_file);
         cur_file = parent;
     }
-}
-
-bool is_folder_separator(char c) { return c == '/' || c == '\\'; }
-
-// A name from the root of a file system, or with a drive letter.
-bool is_absolute_name(const char* name)
-{
-    char c = name[0];
-    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return is_folder_separator(c) || (letter && name[1] == ':');
-}
-
-// The length of the folder part of name, its last separator (or the colon
-// of its drive letter) included; 0 for a name in the current folder.
-size_t folder_length(const char* name)
-{
-    size_t length = 0;
-    for (size_t i = 0; name[i] != '\0'; ++i)
-        if (is_folder_separator(name[i]) || (i == 1 && name[i] == ':'))
-            length = i + 1;
-    return length;
-}
-
-// The places where an INCLUDE of name is looked for, in order: the name
-// as given; unless it is absolute, then the name in the folder of the
-// including file and in each -I folder. A place that repeats the name as
-// given is left out.
-std::vector<std::string> include_places(const char* name, const SourceFile* includer)
-{
-    std::vector<std::string> places{name};
-    if (is_absolute_name(name))
-        return places;
-    size_t own = folder_length(includer->name);
-    if (own > 0)
-        places.push_back(std::string(includer->name, own) + name);
-    for (const char* folder : include_folders) {
-        std::string place = folder;
-        if (place.empty())
-            continue;
-        if (!is_folder_separator(place.back()) && place.back() != ':')
-            place += '/';
-        places.push_back(place + name);
-    }
-    return places;
 }
 
 // The -D arguments, each assembled at the start of every pass as the line
@@ -120,66 +75,6 @@ void assemble_defines()
 
 }  // namespace
 
-void abort_run()
-{
-    std::fflush(stdout);
-    abandon_outputs();
-    std::exit(1);
-}
-
-void out_of_memory()
-{
-    std::printf("Out of memory\n");
-    abort_run();
-}
-
-void file_not_found(const char* name, const std::vector<std::string>& places)
-{
-    std::printf(" File not found. (%s)\n", name);
-    if (places.size() > 1)
-        for (const std::string& place : places)
-            std::printf("   tried: %s\n", place.c_str());
-    std::printf(" Assemble aborted.\n");
-    abort_run();
-}
-
-bool open_source_file(SourceFile* file, const char* name)
-{
-    file->file = open_regular_file(name, file->identity);
-    return file->file != nullptr;
-}
-
-SourceFile* new_source_file(const char* name, const SourceFile* includer)
-{
-    auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
-    if (file == nullptr)
-        out_of_memory();
-    file->next_arg = 1;
-    file->saved_local_level = 1;
-    file->saved_pre_push_depth = 1;
-    std::vector<std::string> places = includer != nullptr ? include_places(name, includer) : std::vector<std::string>{name};
-    for (const std::string& place : places) {
-        if (open_source_file(file, place.c_str())) {
-            file->name = static_cast<char*>(std::malloc(place.size() + 1));
-            if (file->name == nullptr)
-                out_of_memory();
-            std::memcpy(file->name, place.c_str(), place.size() + 1);
-            return file;
-        }
-    }
-    release_source_file(file);
-    file_not_found(name, places);
-}
-
-void release_source_file(SourceFile* file)
-{
-    if (file->file != nullptr)
-        std::fclose(file->file);
-    std::free(file->buffer);
-    std::free(file->name);
-    std::free(file);
-}
-
 void initialise_assembler()
 {
     pass = Pass::labels;
@@ -217,12 +112,6 @@ void start_pass()
     reset_expr_state();
     reset_encode_state();
     assemble_defines();
-}
-
-void show_line_count()
-{
-    if (opt_C)
-        std::printf("    %ld\r", total_lines);
 }
 
 // Fills line with the next line of the pass and returns the length of its
@@ -444,9 +333,7 @@ void run_passes()
     }
 
     if (fatal_seen) {
-        std::printf("\n Fatal error occured.\n");
-        std::printf(" Assemble aborted.\n");
-        abort_run();
+        fatal_errors_seen();
     }
     print_summary(stdout);
     if (opt_O)

@@ -187,19 +187,19 @@ static_assert(offsets_hold());
 
 // With -X: the value or absolute address that the tail puts in a place
 // too small for it.
-[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& first, const OperandInfo& second)
+[[gnu::cold]] void check_tail_places(StatementBytes& out, Tail tail, const OperandInfo& first, const OperandInfo& second)
 {
     switch (tail) {
-    case Tail::second_byte: check_place(second, 8); break;
+    case Tail::second_byte: check_place(out, second, 8); break;
     case Tail::first_byte:
-    case Tail::second_then_first: check_place(first, 8); break;
+    case Tail::second_then_first: check_place(out, first, 8); break;
     case Tail::first_then_second:
-        check_place(first, 8);
-        check_place(second, 8);
+        check_place(out, first, 8);
+        check_place(out, second, 8);
         break;
     case Tail::address_then_second:
-        check_place(first, place_bits(4));
-        check_place(second, 8);
+        check_place(out, first, place_bits(4));
+        check_place(out, second, 8);
         break;
     default: break;
     }
@@ -235,10 +235,7 @@ ErrorCode encode_alu(AluGroup group, uint8_t base, int& col)
     if (ErrorCode e = read_operand_pair(col, first, second); e != ErrorCode::none)
         return e;
     StatementBytes out{};
-    if (ErrorCode e = alu_bytes(group, base, first, second, current_context(), out); e != ErrorCode::none)
-        return e;
-    emit_statement(out);
-    return ErrorCode::none;
+    return finish_statement(alu_bytes(group, base, first, second, current_context(), out), out);
 }
 
 ErrorCode alu_bytes(AluGroup group, uint8_t base, const OperandInfo& first, const OperandInfo& second, const EncodeContext& context, StatementBytes& out)
@@ -254,14 +251,14 @@ ErrorCode alu_bytes(AluGroup group, uint8_t base, const OperandInfo& first, cons
         if (mnemonic->op[i] == no_form || (form.first & first_shape) == 0 || (form.second & second_shape) == 0)
             continue;
         uint8_t prebyte = 0;
-        if (prebyte_of(form.prebyte, first, second, context.auto_prebyte, prebyte) != 0)
+        if (prebyte_of(form.prebyte, first, second, context, out, prebyte) != 0)
             return ErrorCode::prebyte;
         if (prebyte != 0)
             put_byte(out, prebyte);
         put_byte(out, mnemonic->op[i]);
         put_tail(out, form.tail, first, second);
-        if (opt_X)
-            check_tail_places(form.tail, first, second);
+        if (context.extra_warnings)
+            check_tail_places(out, form.tail, first, second);
         return ErrorCode::none;
     }
     return ErrorCode::undefined_instruction;

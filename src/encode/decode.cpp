@@ -214,7 +214,7 @@ void add_encoding(Tables& t, int id, const Route& r, int operands, const Variant
     OperandInfo a[2], b[2];
     mark(vars, operands, marker_a, a);
     mark(vars, operands, marker_b, b);
-    EncodeContext context{true, true, 0};
+    EncodeContext context{true, true, 0, false};
     StatementBytes out_a{}, out_b{};
     if (encode_with(r, operands, a, context, out_a) != ErrorCode::none)
         return;
@@ -259,7 +259,7 @@ void add_encoding(Tables& t, int id, const Route& r, int operands, const Variant
 bool add_branches(Tables& t, int id, const Route& r, const Variant* value)
 {
     constexpr int32_t at = 0x1000;
-    EncodeContext context{true, true, at};
+    EncodeContext context{true, true, at, false};
     auto encode_to = [&](int32_t target, StatementBytes& out) {
         OperandInfo op = value->op;
         op.b0 = low_byte(target);
@@ -334,7 +334,7 @@ void build_patterns(Tables& t)
                     OperandInfo op;
                     mark(&members[0], 1, marker_a, &op);
                     StatementBytes out{};
-                    if (encode_with(r, 1, &op, EncodeContext{true, true, 0}, out) == ErrorCode::undefined_instruction)
+                    if (encode_with(r, 1, &op, EncodeContext{true, true, 0, false}, out) == ErrorCode::undefined_instruction)
                         continue;
                     for (const Variant* v : members)
                         add_encoding(t, id, r, 1, &v);
@@ -350,7 +350,7 @@ void build_patterns(Tables& t)
                     OperandInfo op[2];
                     mark(reps, 2, marker_a, op);
                     StatementBytes out{};
-                    ErrorCode e = encode_with(r, 2, op, EncodeContext{true, true, 0}, out);
+                    ErrorCode e = encode_with(r, 2, op, EncodeContext{true, true, 0, false}, out);
                     if (e == ErrorCode::undefined_instruction)
                         continue;
                     for (const Variant* v0 : members0)

@@ -5,10 +5,9 @@
 
 #include <cstdint>
 
-#include "driver/driver.h"
-#include "encode/encode.h"
 #include "expr/expr.h"
 #include "output/output.h"
+#include "report/report.h"
 #include "state.h"
 
 // What statement_class makes of a keyword, and what run_class then does:
@@ -171,15 +170,21 @@ struct KeywordCode {
 KeywordCode keyword_code(int id);
 
 // What an encoding depends on beyond its operands: automatic prebytes on
-// or off, and for the relative branches whether this is the code pass and
-// the address of the instruction.
+// or off, for the relative branches whether this is the code pass, the
+// address of the instruction, and whether the extra warnings are looked
+// for (-X in the code pass).
 struct EncodeContext {
     bool auto_prebyte;
     bool code_pass;
     int32_t at;
+    bool extra_warnings;
 };
 // The context of the statement now being assembled.
-inline EncodeContext current_context() { return {auto_prebyte == 1, pass == Pass::code, loc}; }
+inline EncodeContext current_context()
+{
+    bool code_pass = pass == Pass::code;
+    return {auto_prebyte == 1, code_pass, loc, opt_X != 0 && code_pass};
+}
 
 // The encoders without their operand reading: the bytes of an instruction
 // of class cls (MV family), of group and base (two-operand) or of group
@@ -197,7 +202,15 @@ inline EncodeContext current_context() { return {auto_prebyte == 1, pass == Pass
 struct StatementBytes {
     uint8_t bytes[8];
     int count;
+    // The first extra warning that the statement gives, none for none.
+    ErrorCode warning;
 };
+// Keeps code as the statement's extra warning unless it has one already.
+inline void note_warning(StatementBytes& out, ErrorCode code)
+{
+    if (out.warning == ErrorCode::none)
+        out.warning = code;
+}
 // Appends b to the statement; a byte past the buffer is dropped.
 inline void put_byte(StatementBytes& out, int b)
 {
@@ -217,18 +230,26 @@ inline void put_bytes(StatementBytes& out, uint8_t n, uint8_t b0, uint8_t b1, ui
 // byte, a word, or a 20-bit address or register value.
 constexpr int place_bits(uint8_t n) { return n > 3 ? 20 : n > 1 ? 16
                                                                 : 8; }
-// Notes (with -X) a value or absolute address operand that its place of
-// bits bits cuts; other operands carry no value of their own here.
-inline void check_place(const OperandInfo& op, int bits)
+// Notes a value or absolute address operand that its place of bits bits
+// cuts; other operands carry no value of their own here. Called where
+// the context asks for the extra warnings.
+inline void check_place(StatementBytes& out, const OperandInfo& op, int bits)
 {
-    if (op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs))
-        note_value_cut(op.value, bits);
+    if ((op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs)) && value_is_cut(op.value, bits))
+        note_warning(out, ErrorCode::value_cut);
 }
-// Emits the gathered bytes in order.
-inline void emit_statement(const StatementBytes& s)
+// The end of an encoder's statement: notes its extra warning for the
+// line, whether or not it succeeded, and emits the gathered bytes in
+// order when it did; returns e.
+inline ErrorCode finish_statement(ErrorCode e, const StatementBytes& s)
 {
+    if (s.warning != ErrorCode::none)
+        note_extra_warning(s.warning);
+    if (e != ErrorCode::none)
+        return e;
     for (int i = 0; i < s.count; ++i)
         emit_byte(s.bytes[i]);
+    return ErrorCode::none;
 }
 
 // Adds to out the address bytes of an external operand of ExternalMode
@@ -350,8 +371,11 @@ enum class PrebyteArgs : uint8_t { none,
                                    first,
                                    second,
                                    both };
-// select_prebyte with the modes of the operands that args names.
-int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, bool automatic, uint8_t& byte);
+// select_prebyte with the modes of the operands that args names and
+// the context's automatic prebytes; notes in out where, with the extra
+// warnings, an (n) goes without its prebyte.
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, const EncodeContext& context,
+               StatementBytes& out, uint8_t& byte);
 
 // Reads and classifies the two operands of a two-operand instruction from
 // line at col: the first must end at a comma, the second must not.

@@ -183,17 +183,17 @@ void put_ext_with_n(StatementBytes& out, const OperandInfo& e, const OperandInfo
 
 // With -X: the value or absolute address that the tail puts in a place
 // too small for it.
-[[gnu::cold]] void check_tail_places(Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
+[[gnu::cold]] void check_tail_places(StatementBytes& out, Tail tail, int column, const OperandInfo& dst, const OperandInfo& src)
 {
     switch (tail) {
-    case Tail::value_by_register: check_place(src, place_bits(dst.sub)); break;
-    case Tail::dst_byte: check_place(dst, 8); break;
-    case Tail::src_byte: check_place(src, 8); break;
+    case Tail::value_by_register: check_place(out, src, place_bits(dst.sub)); break;
+    case Tail::dst_byte: check_place(out, dst, 8); break;
+    case Tail::src_byte: check_place(out, src, 8); break;
     case Tail::dst_address:
-    case Tail::address_n: check_place(dst, place_bits(4)); break;
+    case Tail::address_n: check_place(out, dst, place_bits(4)); break;
     case Tail::src_address:
-    case Tail::n_address: check_place(src, place_bits(4)); break;
-    case Tail::n_value: check_place(src, place_bits(value_width[column])); break;
+    case Tail::n_address: check_place(out, src, place_bits(4)); break;
+    case Tail::n_value: check_place(out, src, place_bits(value_width[column])); break;
     default: break;
     }
 }
@@ -251,10 +251,7 @@ ErrorCode encode_mv(InstructionClass cls, int& col)
     if (ErrorCode e = read_operand_pair(col, dst, src); e != ErrorCode::none)
         return e;
     StatementBytes out{};
-    if (ErrorCode e = mv_bytes(cls, dst, src, current_context(), out); e != ErrorCode::none)
-        return e;
-    emit_statement(out);
-    return ErrorCode::none;
+    return finish_statement(mv_bytes(cls, dst, src, current_context(), out), out);
 }
 
 ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandInfo& src, const EncodeContext& context, StatementBytes& out)
@@ -284,7 +281,7 @@ ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandIn
                 return ErrorCode::undefined_instruction;
             break;
         case Check::prebyte:
-            if (prebyte_of(form->prebyte, dst, src, context.auto_prebyte, prebyte) != 0)
+            if (prebyte_of(form->prebyte, dst, src, context, out, prebyte) != 0)
                 return ErrorCode::prebyte;
             break;
         }
@@ -300,7 +297,7 @@ ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandIn
         put_byte(out, prebyte);
     put_byte(out, opcode);
     put_tail(out, form->tail, column, dst, src);
-    if (opt_X)
-        check_tail_places(form->tail, column, dst, src);
+    if (context.extra_warnings)
+        check_tail_places(out, form->tail, column, dst, src);
     return ErrorCode::none;
 }

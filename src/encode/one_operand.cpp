@@ -181,15 +181,15 @@ int64_t displacement(const OperandInfo& target, int32_t at)
 
 // With -X: the value that the tail puts in a place too small for it; the
 // target of JP and CALL keeps the page of the instruction.
-[[gnu::cold]] void check_tail_places(Tail tail, const OperandInfo& op)
+[[gnu::cold]] void check_tail_places(StatementBytes& out, Tail tail, const OperandInfo& op, int32_t at)
 {
     switch (tail) {
-    case Tail::address_byte: check_place(op, 8); break;
+    case Tail::address_byte: check_place(out, op, 8); break;
     case Tail::word:
-        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != loc >> 16))
-            note_extra_warning(ErrorCode::value_cut);
+        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != at >> 16))
+            note_warning(out, ErrorCode::value_cut);
         break;
-    case Tail::address: check_place(op, place_bits(4)); break;
+    case Tail::address: check_place(out, op, place_bits(4)); break;
     default: break;
     }
 }
@@ -228,10 +228,7 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     if (ErrorCode e = classify_operand(text, length, op); e != ErrorCode::none)
         return e;
     StatementBytes out{};
-    if (ErrorCode e = one_operand_bytes(group, argument, op, current_context(), out); e != ErrorCode::none)
-        return e;
-    emit_statement(out);
-    return ErrorCode::none;
+    return finish_statement(one_operand_bytes(group, argument, op, current_context(), out), out);
 }
 
 ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const OperandInfo& op, const EncodeContext& context, StatementBytes& out)
@@ -242,7 +239,7 @@ ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const Opera
 
     if (form->prebyte == Prebyte::operand) {
         uint8_t prebyte = 0;
-        if (prebyte_of(PrebyteArgs::first, op, op, context.auto_prebyte, prebyte) != 0)
+        if (prebyte_of(PrebyteArgs::first, op, op, context, out, prebyte) != 0)
             return ErrorCode::prebyte;
         if (prebyte != 0)
             put_byte(out, prebyte);
@@ -261,8 +258,8 @@ ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const Opera
     if (form->tail == Tail::branch)
         return put_branch(out, static_cast<uint8_t>(opcode), op, context);
     put_byte(out, opcode);
-    if (opt_X)
-        check_tail_places(form->tail, op);
+    if (context.extra_warnings)
+        check_tail_places(out, form->tail, op, context.at);
     switch (form->tail) {
     case Tail::none: break;
     case Tail::address_byte: put_byte(out, op.b0); break;

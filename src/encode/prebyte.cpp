@@ -100,9 +100,6 @@ int select_prebyte(uint8_t first, uint8_t second, bool automatic, uint8_t& byte)
     uint8_t value = static_cast<uint8_t>(base.amount + adjust.amount);
     if (value != no_prebyte_needed && (automatic || base.forced || adjust.forced))
         byte = value;
-    // Without its prebyte, (n) is read as (BP+n).
-    if (opt_X && byte == 0 && (first == im_n || second == im_n))
-        note_extra_warning(ErrorCode::prebyte_missing);
     return 0;
 }
 
@@ -131,14 +128,24 @@ ErrorCode read_operand_pair(int& col, OperandInfo& first, OperandInfo& second)
     return classify_operand(text, length, second);
 }
 
-int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, bool automatic, uint8_t& byte)
+int prebyte_of(PrebyteArgs args, const OperandInfo& first, const OperandInfo& second, const EncodeContext& context,
+               StatementBytes& out, uint8_t& byte)
 {
     byte = 0;
+    uint8_t modes[2] = {0, 0};
     switch (args) {
     case PrebyteArgs::none: return 0;
-    case PrebyteArgs::first: return select_prebyte(internal_mode(first), 0, automatic, byte);
-    case PrebyteArgs::second: return select_prebyte(internal_mode(second), 0, automatic, byte);
-    case PrebyteArgs::both: return select_prebyte(internal_mode(first), internal_mode(second), automatic, byte);
+    case PrebyteArgs::first: modes[0] = internal_mode(first); break;
+    case PrebyteArgs::second: modes[0] = internal_mode(second); break;
+    case PrebyteArgs::both:
+        modes[0] = internal_mode(first);
+        modes[1] = internal_mode(second);
+        break;
     }
+    if (select_prebyte(modes[0], modes[1], context.auto_prebyte, byte) != 0)
+        return 1;
+    // Without its prebyte, (n) is read as (BP+n).
+    if (context.extra_warnings && byte == 0 && (modes[0] == im_n || modes[1] == im_n))
+        note_warning(out, ErrorCode::prebyte_missing);
     return 0;
 }

@@ -3,7 +3,7 @@
 // external-memory operand in brackets, with its mode and operand bytes.
 #include <cstring>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"

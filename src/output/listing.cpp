@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
 #include "output/output.h"
+#include "report/report.h"
 
 namespace {
 
@@ -72,14 +72,6 @@ AddressText address_text(int32_t v)
     a.text[columns.address_digits] = 'h';
     a.text[columns.address_digits + 1] = '\0';
     return a;
-}
-
-void list_write_pending()
-{
-    if (list_pending_length == 0 || listing_file == nullptr)
-        return;
-    write_bytes(list_pending_text, static_cast<size_t>(list_pending_length), listing_file);
-    list_pending_length = 0;
 }
 
 void list_source_line(const char* text, size_t length)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "expr/expr.h"
 #include "output/output.h"
 #include "platform/platform.h"

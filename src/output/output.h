@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "expr/expr.h"
+#include "report/report.h"
+#include "symbols/symbols.h"
 #include "state.h"
 
 // Whether the bytes emitted now reach a file (the listing or the object
@@ -59,6 +61,22 @@ constexpr uint32_t shown_address(int32_t v)
 
 // ---------------------------------------------------------------- the byte sink and the listing
 
+// The distance from org_start to loc, modulo 2^32.
+inline uint32_t code_offset()
+{
+    return static_cast<uint32_t>(loc) - static_cast<uint32_t>(org_start);
+}
+// Moves loc on by count bytes, the one way it moves forward (a byte
+// emitted, a DS, an ORG after the first), counting in loc_wraps each time
+// the distance from org_start goes past 2^32 - 1.
+inline void advance_loc(uint32_t count)
+{
+    // The distance has gone round when it ends below the count added.
+    loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + count);
+    if (code_offset() < count)
+        ++loc_wraps;
+}
+
 void emit_byte(int b);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
@@ -72,10 +90,6 @@ void list_show_as_comment(bool comment);
 void list_show_as_skipped();
 void list_line_start();
 void list_flush_line();
-// Writes the address and bytes of a listing line not yet written out, so
-// that a run ending within a line leaves them in the file; the write is
-// not checked.
-void list_write_pending();
 // The six hexadecimal digits of shown_address(v) and an 'h', as the
 // summary shows the first and the last address of the code.
 struct AddressText {
@@ -90,3 +104,9 @@ void write_hex_byte(FILE* file, int b);
 void write_object_header();
 void object_put_byte(uint8_t b);
 void write_object_trailer();
+
+// ---------------------------------------------------------------- the symbol list
+
+// Writes the symbol lines of table and its child tables to the listing,
+// each table in bucket order; leaves each table's records in that order.
+void write_symbol_list(LabelTable* table);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "source/source.h"
 
 void init_char_tables()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "report/report.h"
 #include "state.h"
 
 // ---------------------------------------------------------------- character classes
@@ -60,6 +61,48 @@ bool drop_rest_of_line(SourceFile* file);
 
 // Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
+
+// Reads the next line of cur_file into line, at most max_line_length
+// characters without the line end, and counts it; returns the length of
+// its text up to its first NUL. At the end of the file line is left empty,
+// the line gets error 18, the pass ends and the result is -1.
+inline int read_file_line()
+{
+    int length = read_source_text(cur_file, line);
+    ++cur_file->line_count;
+    ++total_lines;
+    if (length < 0) {
+        line[0] = '\0';
+        line_err = ErrorCode::eof_before_end;
+        end_reached = 1;
+    } else if (length == max_line_length && opt_X && drop_rest_of_line(cur_file)) {
+        // With -X a long line is one line, cut to its first characters.
+        note_extra_warning(ErrorCode::line_too_long);
+    }
+    return length;
+}
+
+// With -C, shows the count of lines read so far on the console.
+inline void show_line_count()
+{
+    if (opt_C)
+        std::printf("    %ld\r", total_lines);
+}
+
+// ---------------------------------------------------------------- source files
+
+// Opens a source file for reading and records its identity; false when it
+// cannot be opened or is not a regular file.
+bool open_source_file(SourceFile* file, const char* name);
+// A new SourceFile, opened, with no parent, no arguments and saved levels
+// 1; ends the run when memory is exhausted or the file cannot be opened.
+// Without includer it is name itself; for an INCLUDE line of includer,
+// the first of the places an INCLUDE name is looked for that opens (name
+// as given, then the folder of includer, then each -I folder), under the
+// name it was opened by.
+SourceFile* new_source_file(const char* name, const SourceFile* includer = nullptr);
+// Closes and releases a SourceFile record.
+void release_source_file(SourceFile* file);
 
 // ---------------------------------------------------------------- keywords
 

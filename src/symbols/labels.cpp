@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "source/source.h"
 #include "symbols/symbols.h"
 
@@ -105,10 +105,8 @@ bool make_index_room()
 LabelTable* new_label_table()
 {
     auto* table = static_cast<LabelTable*>(arena_take(sizeof(LabelTable)));
-    if (table == nullptr) {
-        std::printf("Out of memory\n");
+    if (table == nullptr)
         return nullptr;
-    }
     *table = {nullptr, nullptr, ++label_table_count};
     return table;
 }
@@ -117,10 +115,8 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
 {
     size_t length = std::strlen(name);
     auto* record = static_cast<LabelRecord*>(arena_take(offsetof(LabelRecord, name) + length + 1));
-    if (record == nullptr || !make_index_room()) {
-        std::printf("Out of memory\n");
+    if (record == nullptr || !make_index_room())
         return nullptr;
-    }
     record->value = value;
     record->child = nullptr;
     record->next = nullptr;
@@ -154,10 +150,8 @@ LabelRecord* lookup_in_table(const LabelTable* table, const char* name, size_t l
 void define_label(const char* name, int32_t value)
 {
     LabelRecord* record = insert_label(block_stack[local_level]->child, name, value);
-    if (record == nullptr) {
-        std::printf("Cannot make label(%s)\n", name);
-        abort_run();
-    }
+    if (record == nullptr)
+        cannot_make_label(name);
     cur_label = record;
 }
 
@@ -259,7 +253,7 @@ void create_root_label()
         out_of_memory();
     root->child = new_label_table();
     if (root->child == nullptr)
-        abort_run();
+        out_of_memory();
     // Every lookup finds an index, even before the first label.
     if (!make_index_room())
         out_of_memory();

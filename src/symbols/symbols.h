@@ -10,11 +10,9 @@
 // modulo hash_size.
 unsigned label_hash(const char* name);
 
-// An empty table; prints "Out of memory" and returns none when memory is
-// exhausted.
+// An empty table; none when memory is exhausted.
 LabelTable* new_label_table();
-// Appends a new record to table; prints "Out of memory" and returns none
-// when memory is exhausted.
+// Appends a new record to table; none when memory is exhausted.
 LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value);
 // The first record of table named name[0..length); none when absent.
 LabelRecord* lookup_in_table(const LabelTable* table, const char* name, size_t length);
@@ -28,7 +26,3 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table);
 // Creates the root label with an empty table as block 1; ends the run
 // when memory is exhausted.
 void create_root_label();
-
-// Writes the symbol lines of table and its child tables to the listing,
-// each table in bucket order; leaves each table's records in that order.
-void write_symbol_list(LabelTable* table);

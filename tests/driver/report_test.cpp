@@ -290,7 +290,8 @@ TEST_F(Report, ValueCutToItsPlace)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in " + std::to_string(c.bits) + " bits");
         extra_warning = ErrorCode::none;
-        note_value_cut(c.value, c.bits);
+        check_value_fits(c.value, c.bits);
+        EXPECT_EQ(value_is_cut(c.value, c.bits), c.cut);
         EXPECT_EQ(extra_warning, c.cut ? ErrorCode::value_cut : ErrorCode::none);
     }
 }

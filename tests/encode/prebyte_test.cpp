@@ -103,10 +103,10 @@ TEST_F(Prebyte, ExternalOperandBytes)
         SCOPED_TRACE("mode " + std::to_string(r.mode));
         StatementBytes alone{};
         emit_ext_operand(alone, r.mode, r.a, r.d);
-        EXPECT_EQ(capture([&] { emit_statement(alone); }).bytes, r.bytes);
+        EXPECT_EQ(capture([&] { (void)finish_statement(ErrorCode::none, alone); }).bytes, r.bytes);
         StatementBytes with_b{};
         emit_ext_operand_with(with_b, r.mode, r.a, 0x22, r.d);
-        EXPECT_EQ(capture([&] { emit_statement(with_b); }).bytes, r.with_b);
+        EXPECT_EQ(capture([&] { (void)finish_statement(ErrorCode::none, with_b); }).bytes, r.with_b);
     }
 }
 

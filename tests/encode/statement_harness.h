@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "directives/directives.h"
 #include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"

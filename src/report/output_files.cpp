@@ -14,9 +14,8 @@
 #include <string>
 #include <system_error>
 
-#include "driver/driver.h"
-#include "output/output.h"
 #include "platform/platform.h"
+#include "report/report.h"
 
 namespace fs = std::filesystem;
 
@@ -73,9 +72,10 @@ FILE* create_temporary(OutputPlace& place, const std::string& target, const char
     std::string exclusive = std::string(mode) + "x";
     for (int attempt = 0; attempt < temp_name_attempts; ++attempt) {
         auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        char digits[temp_name_digits];
-        put_hex_digits<temp_name_digits>(digits, static_cast<uint32_t>(ticks ^ (ticks >> 24)) + static_cast<uint32_t>(attempt));
-        place.temp_name = copy_text((target + temp_name_infix + std::string(digits, temp_name_digits)).c_str());
+        char digits[temp_name_digits + 1];
+        uint32_t mark = static_cast<uint32_t>(ticks ^ (ticks >> 24)) + static_cast<uint32_t>(attempt);
+        std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(mark & 0xFFFFFF));
+        place.temp_name = copy_text((target + temp_name_infix + digits).c_str());
         errno = 0;
         FILE* file = std::fopen(place.temp_name, exclusive.c_str());
         if (file != nullptr)
@@ -115,13 +115,6 @@ void finish_output(FILE*& file, bool listing)
 }
 
 }  // namespace
-
-void cannot_create(const char* name)
-{
-    std::printf(" File cannot create. (%s)\n", name);
-    std::printf(" Assemble aborted.\n");
-    abort_run();
-}
 
 void install_signal_cleanup()
 {
@@ -227,4 +220,12 @@ void abandon_outputs()
         else
             discard_place(*place);
     }
+}
+
+void list_write_pending()
+{
+    if (list_pending_length == 0 || listing_file == nullptr)
+        return;
+    write_bytes(list_pending_text, static_cast<size_t>(list_pending_length), listing_file);
+    list_pending_length = 0;
 }

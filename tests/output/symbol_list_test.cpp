@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "symbols/symbols.h"
+#include "output/output.h"
 #include "temp_folder.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "directives/directives.h"
 #include "encode/encoders.h"
 #include "output/output.h"
 #include "source/source.h"

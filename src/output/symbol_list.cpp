@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
 #include "expr/expr.h"
 #include "output/output.h"
+#include "report/report.h"
 #include "symbols/symbols.h"
 
 namespace {

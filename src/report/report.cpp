@@ -1,9 +1,9 @@
-// Error and warning reporting, and the checks after writes to the output files.
+// The error and warning reports of a line, and the -X notes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "report/report.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ struct ErrorInfo {
 };
 
 // Indexed by code; code 27 is a format that takes the suspicious label's name.
-constexpr ErrorInfo error_table[error_code_count] = {
+constexpr ErrorInfo error_table[] = {
     /*  0 */ {false, ""},
     /*  1 */ {false, "Prebyte error"},
     /*  2 */ {false, "Division by zero"},
@@ -78,6 +78,8 @@ constexpr ErrorInfo error_table[error_code_count] = {
     /* 61 */ {true, "Warning: Line longer than 254 characters"},
     /* 62 */ {true, "Warning: Macro parameter replaced in a keyword"},
 };
+// A row left out would shift every later message onto the wrong code.
+static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");
 
 }  // namespace
 
@@ -171,18 +173,6 @@ void note_extra_warning(ErrorCode code)
     extra_warning_line = cur_file != nullptr ? cur_file->line_count : 0;
 }
 
-void note_value_cut(int32_t value, int bits)
-{
-    // The evaluator gives a negative result 100000h more, so that the top
-    // half of the 20-bit range stands for the negative numbers too.
-    int64_t v = value;
-    if (bits < 20 && v >= 0x80000 && v <= 0xFFFFF)
-        v -= 0x100000;
-    int64_t room = int64_t{1} << bits;
-    if (v >= room || v < -room / 2)
-        note_extra_warning(ErrorCode::value_cut);
-}
-
 void report_warning_now(ErrorCode code)
 {
     if (opt_X)
@@ -194,29 +184,4 @@ void report_extra_warning()
     // -X alone shows them: they are asked for by name.
     write_report(extra_warning, extra_warning_line);
     extra_warning = ErrorCode::none;
-}
-
-void output_io_error(bool listing)
-{
-    // A listing that could not be written whole is not put in place.
-    if (listing)
-        listing_place.keep_on_abort = false;
-    // As printf formats, so that "%%" prints a single percent sign.
-    std::printf(listing ? "\n %% Listing File I/O Error" : "\n %% Object File I/O Error");
-    std::printf("\n Assemble aborted.\n");
-    abort_run();
-}
-
-// Called for every byte written: the program has a single thread, so the
-// error flag is read without taking the stream's lock.
-void check_listing_io()
-{
-    if (listing_file != nullptr && stream_failed(listing_file))
-        output_io_error(true);
-}
-
-void check_object_io()
-{
-    if (object_file != nullptr && stream_failed(object_file))
-        output_io_error(false);
 }

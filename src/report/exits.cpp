@@ -1,0 +1,109 @@
+// The fatal messages, each written here once, and the one exit of an
+// aborted run.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "report/report.h"
+
+namespace {
+
+// The last line of every run that ends at a fault.
+constexpr char aborted_line[] = " Assemble aborted.\n";
+constexpr char out_of_memory_line[] = "Out of memory\n";
+
+[[noreturn]] void end_aborted()
+{
+    std::fputs(aborted_line, stdout);
+    abort_run();
+}
+
+// Prints the message of format (taking name) and the aborted line, and
+// aborts.
+[[noreturn]] void abort_with(const char* format, const char* name)
+{
+    std::printf(format, name);
+    end_aborted();
+}
+
+// Prints the out-of-memory line, then format with name, and aborts:
+// a table, record or block that could not be made names its owner.
+[[noreturn]] void no_room_for(const char* format, const char* name)
+{
+    std::fputs(out_of_memory_line, stdout);
+    std::printf(format, name);
+    abort_run();
+}
+
+}  // namespace
+
+void abort_run()
+{
+    std::fflush(stdout);
+    abandon_outputs();
+    std::exit(1);
+}
+
+void out_of_memory()
+{
+    std::fputs(out_of_memory_line, stdout);
+    abort_run();
+}
+
+void file_not_found(const char* name, const std::vector<std::string>& places)
+{
+    std::printf(" File not found. (%s)\n", name);
+    if (places.size() > 1)
+        for (const std::string& place : places)
+            std::printf("   tried: %s\n", place.c_str());
+    end_aborted();
+}
+
+void cannot_create(const char* name) { abort_with(" File cannot create. (%s)\n", name); }
+
+void include_is_output(const char* name) { abort_with(" File is an output file. (%s)\n", name); }
+
+void include_recursive(const char* name) { abort_with(" File included recursively. (%s)\n", name); }
+
+void cannot_create_block(const char* owner) { no_room_for("Cannot create local block(%s)\n", owner); }
+
+void cannot_make_label(const char* name) { no_room_for("Cannot make label(%s)\n", name); }
+
+void cannot_make_macro(const char* name) { no_room_for("Cannot make macro(%s)\n", name); }
+
+void fatal_errors_seen()
+{
+    std::fputs("\n Fatal error occured.\n", stdout);
+    end_aborted();
+}
+
+void output_io_error(bool listing)
+{
+    // A listing that could not be written whole is not put in place.
+    if (listing)
+        listing_place.keep_on_abort = false;
+    std::fputs(listing ? "\n % Listing File I/O Error\n" : "\n % Object File I/O Error\n", stdout);
+    end_aborted();
+}
+
+char* copy_text(const char* text)
+{
+    size_t length = std::strlen(text);
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr)
+        out_of_memory();
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+void check_listing_io()
+{
+    if (listing_file != nullptr && stream_failed(listing_file))
+        output_io_error(true);
+}
+
+void check_object_io()
+{
+    if (object_file != nullptr && stream_failed(object_file))
+        output_io_error(false);
+}

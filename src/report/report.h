@@ -1,0 +1,108 @@
+// The reports and the ways out of a run: the error and warning of a line
+// and the -X notes, the checks after writes to the output files, the
+// fatal messages and the one exit of an aborted run, and the life of the
+// output files from their temporary names to their places. Every folder
+// may call these; they read only the shared state.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "state.h"
+
+// ---------------------------------------------------------------- the reports of a line
+
+const char* error_message(ErrorCode code);
+bool is_warning(ErrorCode code);
+// Reports line_err for the current line, if it has one.
+void report_line_error();
+// Notes an extra warning for the line being read (with -X, in the code
+// pass only, the first one of the line); it is reported after the line's
+// own error or warning, with the line number it was noted at.
+void note_extra_warning(ErrorCode code);
+void report_extra_warning();
+// With -X: reports the warning code for the current line at once, in
+// whatever pass, for a fault that is found once.
+void report_warning_now(ErrorCode code);
+
+// Whether value fits a place of bits bits neither as an unsigned nor as
+// a two's complement number: the fault of warning 59. A value of the top
+// half of the 20-bit range stands for a negative number too.
+constexpr bool value_is_cut(int32_t value, int bits)
+{
+    int64_t v = value;
+    if (bits < 20 && v >= 0x80000 && v <= 0xFFFFF)
+        v -= 0x100000;
+    int64_t room = int64_t{1} << bits;
+    return v >= room || v < -room / 2;
+}
+// With -X: notes warning 59 when value_is_cut(value, bits).
+inline void check_value_fits(int32_t value, int bits)
+{
+    if (opt_X && value_is_cut(value, bits))
+        note_extra_warning(ErrorCode::value_cut);
+}
+
+// ---------------------------------------------------------------- the fatal messages
+
+// The one way out of an aborted run: closes the output files as they are,
+// puts in place the listing of a run that got as far as assembling,
+// removes the other temporary files and ends the process with exit
+// status 1.
+[[noreturn]] void abort_run();
+// Each prints its message and aborts the run.
+[[noreturn]] void out_of_memory();
+// The file-not-found lines for name, with the places tried when there
+// were more than the name itself.
+[[noreturn]] void file_not_found(const char* name, const std::vector<std::string>& places);
+[[noreturn]] void cannot_create(const char* name);
+// The I/O error of the listing or the object file.
+[[noreturn]] void output_io_error(bool listing);
+// An INCLUDE of a file that is one of the run's output files, or that is
+// already open.
+[[noreturn]] void include_is_output(const char* name);
+[[noreturn]] void include_recursive(const char* name);
+// A LOCAL block, label or macro for which no memory is left.
+[[noreturn]] void cannot_create_block(const char* owner);
+[[noreturn]] void cannot_make_label(const char* name);
+[[noreturn]] void cannot_make_macro(const char* name);
+// The end of passes that reported an error.
+[[noreturn]] void fatal_errors_seen();
+
+// A copy of text in a block of its own; ends the run when there is no
+// memory for it.
+char* copy_text(const char* text);
+
+// ---------------------------------------------------------------- the output files
+
+// Has the signals that end a run remove the temporary files before they
+// end it.
+void install_signal_cleanup();
+// Opens the listing (listing true) or the object file under name: a
+// temporary file beside the file that name leads to, or name itself when
+// that is no regular file. Closes and discards the one opened before;
+// ends the run with " File cannot create." when the file cannot be made.
+void open_output(bool listing, const char* name);
+// True when name is the file that the listing or the object file is to
+// replace, by any spelling, link or hard link, whether it exists or not;
+// that output is then never put in place.
+bool names_output_file(const char* name);
+// True when the file open in file is the listing or the object file
+// itself (one written directly, or a temporary file).
+bool is_output_file(const SourceFile* file);
+// The end of a successful run: closes both output files and puts them in
+// place; ends the run with the I/O error of a file that fails.
+void finish_outputs();
+// The end of an aborted run: closes the output files as they are, puts in
+// place those kept on abort and removes the other temporary files.
+void abandon_outputs();
+// Writes the address and bytes of a listing line not yet written out, so
+// that a run ending within a line leaves them in the file; the write is
+// not checked.
+void list_write_pending();
+
+// Called for every byte written: the program has a single thread, so the
+// error flag is read without taking the stream's lock.
+void check_listing_io();
+void check_object_io();
