@@ -759,7 +759,7 @@ int run_input(const char* data, size_t size)
     run.running = false;
     std::fflush(stdout);
 
-    Outcome outcome{run.exit_status, listing_file != nullptr || opt_L != 0, object_file != nullptr || opt_O != 0,
+    Outcome outcome{run.exit_status, listing_file != nullptr || write_listing != 0, object_file != nullptr || write_object != 0,
                     listing_name != nullptr ? listing_name : "", object_name != nullptr ? object_name : ""};
     Verdict verdict = check_run(input, made, names, outputs_before, outcome);
     release_run();

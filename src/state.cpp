@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
-int opt_X;
+int write_listing, write_object, list_symbols, show_count, errors_only_listing, show_warnings;
+int warn_extra;
 int hash_size = 64;
 char object_type;
 char* source_name;
@@ -13,7 +13,7 @@ char* object_name;
 char* listing_name;
 FILE* listing_file;
 FILE* object_file;
-int opt_Q;
+int quiet_run;
 int messages_gnu;
 std::vector<const char*> include_folders;
 std::vector<const char*> define_arguments;
@@ -24,13 +24,13 @@ OutputPlace object_place;
 
 void reset_options()
 {
-    opt_L = opt_O = opt_S = opt_C = opt_E = opt_W = 0;
-    opt_X = 0;
+    write_listing = write_object = list_symbols = show_count = errors_only_listing = show_warnings = 0;
+    warn_extra = 0;
     hash_size = 64;
     object_type = 0;
     source_name = object_name = listing_name = nullptr;
     listing_file = object_file = nullptr;
-    opt_Q = messages_gnu = 0;
+    quiet_run = messages_gnu = 0;
     include_folders.clear();
     define_arguments.clear();
     listing_place = object_place = OutputPlace{};

@@ -165,8 +165,14 @@ struct MacroRecord {
 
 // ---------------------------------------------------------------- options (driver)
 
-extern int opt_L, opt_O, opt_S, opt_C, opt_E, opt_W;
-extern int opt_X;  // the extra warnings
+// What the command line asks for, one switch an option letter.
+extern int write_listing;        // -L: a listing file
+extern int write_object;         // -O: an object file
+extern int list_symbols;         // -S: the symbol list at the end of the listing
+extern int show_count;           // -C: the running line count on the console
+extern int errors_only_listing;  // -E: the listing holds only the report lines, symbols and summary
+extern int show_warnings;        // -W: warnings are reported
+extern int warn_extra;           // -X: the extra warnings
 extern int hash_size;
 extern char object_type;
 extern char* source_name;
@@ -174,7 +180,7 @@ extern char* object_name;
 extern char* listing_name;
 extern FILE* listing_file;
 extern FILE* object_file;
-extern int opt_Q;         // -Q: no banner and no pass lines
+extern int quiet_run;     // -Q: no banner and no pass lines
 extern int messages_gnu;  // --messages=gnu: reports as file:line: kind: text on standard error
 // The folders of -I, in command-line order, where an INCLUDE name not
 // found as given is looked for after the folder of the including file.

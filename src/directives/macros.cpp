@@ -329,7 +329,7 @@ void define_macro()
         }
         ++count;
         list_flush_line();
-        if (m != nullptr && opt_X)
+        if (m != nullptr && warn_extra)
             check_params_in_keywords(m);
         if (count > max_macro_lines) {
             line_err = ErrorCode::macro_too_long;

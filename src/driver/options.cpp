@@ -187,29 +187,29 @@ void read_command_line(int argc, char** argv)
         bool has_name = std::strlen(argument) > 2;
         switch (option_letter(argument)) {
         case 'L':
-            opt_L = 1;
+            write_listing = 1;
             if (has_name)
                 listing_name = copy_text(argument + 2);
             open_output(true, listing_name);
             break;
         case 'O':
-            opt_O = 1;
+            write_object = 1;
             if (has_name)
                 object_name = copy_text(argument + 2);
             open_output(false, object_name);
             break;
-        case 'E': opt_E = 1; break;
-        case 'S': opt_S = 1; break;
+        case 'E': errors_only_listing = 1; break;
+        case 'S': list_symbols = 1; break;
         case 'T': {
             char c = argument[1] != '\0' ? argument[2] : '\0';
             object_type = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
             break;
         }
-        case 'C': opt_C = 1; break;
-        case 'W': opt_W = 1; break;
+        case 'C': show_count = 1; break;
+        case 'W': show_warnings = 1; break;
         case 'H': hash_size = 1; break;
         // Read before the banner, by quiet_requested.
-        case 'Q': opt_Q = 1; break;
+        case 'Q': quiet_run = 1; break;
         case 'I':
             // The folder is the rest of the argument, or else the next
             // argument unless that is an option.
@@ -228,7 +228,7 @@ void read_command_line(int argc, char** argv)
             else if (std::strcmp(argument, "--messages=plain") == 0)
                 messages_gnu = 0;
             break;
-        case 'X': opt_X = 1; break;
+        case 'X': warn_extra = 1; break;
         default: break;
         }
     }

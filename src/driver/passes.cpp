@@ -175,7 +175,7 @@ void define_line_label(const char* name)
         cur_label = found == ErrorCode::none ? found_label : nullptr;
         if (cur_label != nullptr)
             cur_label->read_in_pass = pass_serial;
-        if (opt_X && is_register_name(name))
+        if (warn_extra && is_register_name(name))
             note_extra_warning(ErrorCode::register_label);
     }
     label_def_lookup = 0;
@@ -304,17 +304,17 @@ void run_passes()
         start_pass();
         assemble_lines();
 
-        if (!opt_Q)
+        if (!quiet_run)
             std::printf("    %ld line(s)\n", total_lines);
         if (!fatal_seen) {
             Pass ending = pass;
             if (ending == Pass::labels || ending == Pass::equ) {
                 if (!equ_pending) {
-                    if (!opt_Q)
+                    if (!quiet_run)
                         std::printf(" [ PASS2 ]\n");
                     pass = Pass::code;
                 } else if (ending == Pass::labels) {
-                    if (!opt_Q)
+                    if (!quiet_run)
                         std::printf(" [ EQU define ]\n");
                     pass = Pass::equ;
                 } else if (!equ_changed) {
@@ -322,7 +322,7 @@ void run_passes()
                     line_err = ErrorCode::equ_undefinable;
                     report_line_error();
                 }
-                if (pass == Pass::code && opt_O)
+                if (pass == Pass::code && write_object)
                     write_object_header();
             } else {
                 pass = Pass::done;
@@ -336,14 +336,14 @@ void run_passes()
         fatal_errors_seen();
     }
     print_summary(stdout);
-    if (opt_O)
+    if (write_object)
         write_object_trailer();
-    if (opt_S && opt_L) {
+    if (list_symbols && write_listing) {
         std::fprintf(listing_file, "\n - Symbols -\n\n");
         check_listing_io();
         write_symbol_list(root_label->child);
     }
-    if (opt_L) {
+    if (write_listing) {
         print_summary(listing_file);
         check_listing_io();
     }
@@ -365,7 +365,7 @@ int mirk_main(int argc, char** argv)
         print_banner();
     read_command_line(argc, argv);
     initialise_assembler();
-    if (!opt_Q)
+    if (!quiet_run)
         std::printf(" [ PASS1 ]\n");
     run_passes();
     std::fflush(stdout);

@@ -183,7 +183,7 @@ struct EncodeContext {
 inline EncodeContext current_context()
 {
     bool code_pass = pass == Pass::code;
-    return {auto_prebyte == 1, code_pass, loc, opt_X != 0 && code_pass};
+    return {auto_prebyte == 1, code_pass, loc, warn_extra != 0 && code_pass};
 }
 
 // The encoders without their operand reading: the bytes of an instruction

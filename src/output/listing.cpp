@@ -10,7 +10,7 @@ namespace {
 
 constexpr const ListingColumns& columns = listing_columns;
 
-bool listing_active() { return pass == Pass::code && opt_L && !opt_E; }
+bool listing_active() { return pass == Pass::code && write_listing && !errors_only_listing; }
 
 // The end of a listing line, put together where its address and bytes
 // stand and written with them in one call: the blanks of the bytes the
@@ -77,7 +77,7 @@ AddressText address_text(int32_t v)
 void list_source_line(const char* text, size_t length)
 {
     // Only the listing shows the copy, and only the code pass lists.
-    if (pass == Pass::code && opt_L) {
+    if (pass == Pass::code && write_listing) {
         std::memcpy(list_source_copy, text, length);
         list_source_copy[length] = '\0';
     }
@@ -101,7 +101,7 @@ void list_line_start()
     list_bytes_on_line = 0;
 }
 
-bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || opt_O); }
+bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
 
 void emit_byte(int b)
 {
@@ -119,7 +119,7 @@ void emit_byte(int b)
                     list_source_copy[0] = '\0';
             }
         }
-        if (opt_O)
+        if (write_object)
             object_put_byte(static_cast<uint8_t>(b));
     }
     advance_loc(1);

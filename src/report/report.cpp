@@ -145,7 +145,7 @@ void write_report(ErrorCode code, long number)
         std::fputs("                 \r", stdout);
         write_to(stdout);
     }
-    if (opt_L) {
+    if (write_listing) {
         write_to(listing_file);
         check_listing_io();
     }
@@ -160,14 +160,14 @@ void report_line_error()
     bool warning = is_warning(line_err);
     if (!warning)
         fatal_seen = 1;
-    if (warning && !opt_W)
+    if (warning && !show_warnings)
         return;
     write_report(line_err, cur_file != nullptr ? cur_file->line_count : 0);
 }
 
 void note_extra_warning(ErrorCode code)
 {
-    if (!opt_X || pass != Pass::code || extra_warning != ErrorCode::none)
+    if (!warn_extra || pass != Pass::code || extra_warning != ErrorCode::none)
         return;
     extra_warning = code;
     extra_warning_line = cur_file != nullptr ? cur_file->line_count : 0;
@@ -175,7 +175,7 @@ void note_extra_warning(ErrorCode code)
 
 void report_warning_now(ErrorCode code)
 {
-    if (opt_X)
+    if (warn_extra)
         write_report(code, cur_file != nullptr ? cur_file->line_count : 0);
 }
 

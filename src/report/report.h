@@ -40,7 +40,7 @@ constexpr bool value_is_cut(int32_t value, int bits)
 // With -X: notes warning 59 when value_is_cut(value, bits).
 inline void check_value_fits(int32_t value, int bits)
 {
-    if (opt_X && value_is_cut(value, bits))
+    if (warn_extra && value_is_cut(value, bits))
         note_extra_warning(ErrorCode::value_cut);
 }
 

@@ -75,7 +75,7 @@ inline int read_file_line()
         line[0] = '\0';
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
-    } else if (length == max_line_length && opt_X && drop_rest_of_line(cur_file)) {
+    } else if (length == max_line_length && warn_extra && drop_rest_of_line(cur_file)) {
         // With -X a long line is one line, cut to its first characters.
         note_extra_warning(ErrorCode::line_too_long);
     }
@@ -85,7 +85,7 @@ inline int read_file_line()
 // With -C, shows the count of lines read so far on the console.
 inline void show_line_count()
 {
-    if (opt_C)
+    if (show_count)
         std::printf("    %ld\r", total_lines);
 }
 

@@ -53,7 +53,7 @@ protected:
         listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
         pass = Pass::code;
-        opt_L = 1;
+        write_listing = 1;
     }
     static std::string listed()
     {
@@ -133,7 +133,7 @@ TEST_F(Directive, DataListAndDsInTheCodePass)
 TEST_F(Directive, DsWritesNothingWhereNoByteIsListed)
 {
     start_listing();
-    opt_E = 1;
+    errors_only_listing = 1;
     loc = 0x10;
     EXPECT_EQ(run_line(" DS 80000H,0AAH"), ErrorCode::none);
     EXPECT_EQ(loc, 0x80010);

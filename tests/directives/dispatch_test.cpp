@@ -79,7 +79,7 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
 {
     // The code pass with a listing, so that the bytes can be read back.
     pass = Pass::code;
-    opt_L = 1;
+    write_listing = 1;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         listing_file = temp_file();

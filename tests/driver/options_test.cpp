@@ -150,13 +150,13 @@ protected:
 TEST_F(CommandLine, FlagLettersInEitherCase)
 {
     run({"prog", "-e", "-S", "-c", "-W", "-h"});
-    EXPECT_EQ(opt_E, 1);
-    EXPECT_EQ(opt_S, 1);
-    EXPECT_EQ(opt_C, 1);
-    EXPECT_EQ(opt_W, 1);
+    EXPECT_EQ(errors_only_listing, 1);
+    EXPECT_EQ(list_symbols, 1);
+    EXPECT_EQ(show_count, 1);
+    EXPECT_EQ(show_warnings, 1);
     EXPECT_EQ(hash_size, 1);
-    EXPECT_EQ(opt_L, 0);
-    EXPECT_EQ(opt_O, 0);
+    EXPECT_EQ(write_listing, 0);
+    EXPECT_EQ(write_object, 0);
     EXPECT_EQ(object_type, 0);
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
@@ -164,7 +164,7 @@ TEST_F(CommandLine, FlagLettersInEitherCase)
 TEST_F(CommandLine, DefaultsWithoutOptions)
 {
     run({"prog"});
-    EXPECT_EQ(opt_E + opt_S + opt_C + opt_W + opt_L + opt_O, 0);
+    EXPECT_EQ(errors_only_listing + list_symbols + show_count + show_warnings + write_listing + write_object, 0);
     EXPECT_EQ(hash_size, 64);
     EXPECT_EQ(object_type, 0);
     EXPECT_STREQ(source_name, "prog.asm");
@@ -201,7 +201,7 @@ TEST_F(CommandLine, ObjectTypeIsTheThirdCharacter)
 TEST_F(CommandLine, OtherArgumentsAreIgnored)
 {
     run({"prog", "junk", "-Y", "-", "", "-#", "L", "O", "-?x"});
-    EXPECT_EQ(opt_E + opt_S + opt_C + opt_W + opt_L + opt_O, 0);
+    EXPECT_EQ(errors_only_listing + list_symbols + show_count + show_warnings + write_listing + write_object, 0);
     EXPECT_EQ(hash_size, 64);
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
@@ -209,8 +209,8 @@ TEST_F(CommandLine, OtherArgumentsAreIgnored)
 TEST_F(CommandLine, ErrorOptionIgnoresItsName)
 {
     run({"prog", "-Efoo.err"});
-    EXPECT_EQ(opt_E, 1);
-    EXPECT_EQ(opt_L, 0);
+    EXPECT_EQ(errors_only_listing, 1);
+    EXPECT_EQ(write_listing, 0);
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
@@ -242,8 +242,8 @@ TEST_F(CommandLine, OutputFilesGetTemporaryFilesAsTheirOptionsAreRead)
         TearDown();
         SetUp();
         run(c.words);
-        EXPECT_EQ(opt_L, c.listing != nullptr ? 1 : 0);
-        EXPECT_EQ(opt_O, c.object != nullptr ? 1 : 0);
+        EXPECT_EQ(write_listing, c.listing != nullptr ? 1 : 0);
+        EXPECT_EQ(write_object, c.object != nullptr ? 1 : 0);
         if (c.listing != nullptr) {
             EXPECT_STREQ(listing_name, c.listing);
             EXPECT_NE(listing_file, nullptr);
@@ -481,9 +481,9 @@ TEST_F(CommandLine, IncludeFoldersDefinesAndMessageForm)
     std::vector<std::string> defines(define_arguments.begin(), define_arguments.end());
     EXPECT_EQ(folders, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(defines, (std::vector<std::string>{"-DX=1", "-dy"}));
-    EXPECT_EQ(opt_L, 1);
+    EXPECT_EQ(write_listing, 1);
     EXPECT_EQ(messages_gnu, 1);
-    EXPECT_EQ(opt_Q, 1);
+    EXPECT_EQ(quiet_run, 1);
     EXPECT_EQ(targets_of_temporaries(), std::vector<std::string>{"out.lst"});
 
     std::fclose(listing_file);

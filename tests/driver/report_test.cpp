@@ -59,7 +59,7 @@ const std::string wipe = "                 \r";  // 17 blanks and a carriage ret
 
 TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 {
-    opt_L = 1;
+    write_listing = 1;
     listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::bad_separator, console, listing);
@@ -70,7 +70,7 @@ TEST_F(Report, ErrorLineGoesToConsoleAndListing)
 
 TEST_F(Report, NothingForCodeZero)
 {
-    opt_L = 1;
+    write_listing = 1;
     listing_file = temp_file();
     std::string console, listing;
     report(ErrorCode::none, console, listing);
@@ -86,8 +86,8 @@ TEST_F(Report, WarningsOnlyWithTheOptionAndNeverFatal)
     EXPECT_EQ(console, "");
     EXPECT_EQ(fatal_seen, 0);
 
-    opt_W = 1;
-    opt_L = 1;
+    show_warnings = 1;
+    write_listing = 1;
     listing_file = temp_file();
     report(ErrorCode::org_already_set, console, listing);
     EXPECT_EQ(console, wipe + "prog.asm\t12\tWarning: Location counter already set\n");
@@ -193,8 +193,8 @@ TEST_F(Report, FailedWritesEndTheRun)
 TEST_F(Report, GnuFormGoesToStandardErrorAsOneLineWithItsKind)
 {
     messages_gnu = 1;
-    opt_W = 1;
-    opt_L = 1;
+    show_warnings = 1;
+    write_listing = 1;
     listing_file = std::tmpfile();
     auto* label = static_cast<LabelRecord*>(std::calloc(1, sizeof(LabelRecord) + 8));
     std::strcpy(label->name, "Y");
@@ -225,7 +225,7 @@ TEST_F(Report, GnuFormGoesToStandardErrorAsOneLineWithItsKind)
         EXPECT_EQ(listing, c.listing);
     }
     // Without -W a warning is not reported in this form either.
-    opt_W = 0;
+    show_warnings = 0;
     std::string console, listing;
     ::testing::internal::CaptureStderr();
     report(ErrorCode::org_already_set, console, listing);
@@ -266,7 +266,7 @@ TEST_F(Report, DuplicateOfADefineNamesItsArgument)
 // from the evaluator 100000h higher).
 TEST_F(Report, ValueCutToItsPlace)
 {
-    opt_X = 1;
+    warn_extra = 1;
     pass = Pass::code;
     struct Case {
         int32_t value;
@@ -302,7 +302,7 @@ TEST_F(Report, ExtraWarningsOnlyWithXInTheCodePassFirstKept)
     note_extra_warning(ErrorCode::register_label);
     EXPECT_EQ(extra_warning, ErrorCode::none);  // no -X
 
-    opt_X = 1;
+    warn_extra = 1;
     pass = Pass::labels;
     note_extra_warning(ErrorCode::register_label);
     EXPECT_EQ(extra_warning, ErrorCode::none);  // not the code pass

@@ -55,9 +55,9 @@ inline std::string listed_bytes(const std::string& text)
 template <class Action>
 Outcome capture(Action action, int32_t at = 0, Pass in_pass = Pass::code)
 {
-    opt_L = 1;
-    opt_E = 0;
-    opt_O = 0;
+    write_listing = 1;
+    errors_only_listing = 0;
+    write_object = 0;
     listing_file = temp_file();
     EXPECT_NE(listing_file, nullptr);
     pass = in_pass;
@@ -75,7 +75,7 @@ Outcome capture(Action action, int32_t at = 0, Pass in_pass = Pass::code)
         text += static_cast<char>(c);
     std::fclose(listing_file);
     listing_file = nullptr;
-    opt_L = 0;
+    write_listing = 0;
     out.bytes = listed_bytes(text);
     return out;
 }

@@ -21,7 +21,7 @@ protected:
     {
         reset_all_state();
         pass = Pass::code;
-        opt_L = 1;
+        write_listing = 1;
         listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
     }
@@ -173,7 +173,7 @@ TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pass = c.pass_number;
-        opt_E = c.errors_only;
+        errors_only_listing = c.errors_only;
         loc = 0x1000;
         list_line("LOOP:", {});
         list_line(" DB 1,2,3,4,5,6,7", {1, 2, 3, 4, 5, 6, 7});
@@ -184,7 +184,7 @@ TEST_F(Listing, NothingIsListedWithErrorsOnlyOrBeforeTheCodePass)
 
 TEST_F(Listing, EmitBytesWidths)
 {
-    opt_L = 0;
+    write_listing = 0;
     struct Case {
         uint8_t n;
         int32_t bytes;

@@ -37,7 +37,7 @@ protected:
         reset_all_state();
         object_file = temp_file();
         ASSERT_NE(object_file, nullptr);
-        opt_O = 1;
+        write_object = 1;
         pass = Pass::code;
     }
     void TearDown() override

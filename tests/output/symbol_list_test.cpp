@@ -28,7 +28,7 @@ protected:
         create_root_label();
         listing_file = temp_file();
         ASSERT_NE(listing_file, nullptr);
-        opt_L = opt_S = 1;
+        write_listing = list_symbols = 1;
     }
 
     static LabelTable* root() { return root_label->child; }
