@@ -34,10 +34,11 @@
 //   other, or both one new file);
 // - the run leaves no file besides the input's and those that its output
 //   options name.
-// Two faults that are known and are being mended count apart instead of
-// crashing, so that new ones stand out: an output that overwrites a file
-// the run read (an output named as an INCLUDE file), and a listing and an
-// object file merged through a symbolic link. With MIRK_FUZZ_KNOWN set to
+// Two faults found by earlier runs, and mended since, count apart instead
+// of crashing, so that a return of either is counted and kept without
+// hiding other findings: an output that overwrites a file the run read
+// (an output named as an INCLUDE file), and a listing and an object file
+// merged through a symbolic link. With MIRK_FUZZ_KNOWN set to
 // a folder, the harness writes each process's counts there, and the first
 // few inputs of each kind. With MIRK_FUZZ_ABORT_ON set to "overwrite" or
 // "merge", that kind crashes instead, so that afl-tmin can shrink it.
