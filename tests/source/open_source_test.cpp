@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "driver/driver.h"
 #include "source/source.h"
 #include "temp_folder.h"
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/driver.h"
+#include "report/report.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
