@@ -12,59 +12,48 @@
 
 namespace {
 
-// Opens a level whose first branch is taken when taken is true. A level
-// past the deepest one is an error, and neither of its branches is taken.
-void open_if(bool taken)
+// Opens a level whose first branch is taken when taken is true, for an
+// IF line whose operand gave e; returns the line's code. A level past the
+// deepest one is an error where the operand gave none, and neither of its
+// branches is taken.
+ErrorCode open_if(bool taken, ErrorCode e = ErrorCode::none)
 {
     ++if_depth;
     if (if_depth > max_if_levels) {
-        if (line_err == ErrorCode::none)
-            line_err = ErrorCode::if_too_deep;
         if_skip_from = if_depth;
-        return;
+        return e != ErrorCode::none ? e : ErrorCode::if_too_deep;
     }
     if_else_seen[if_depth] = false;
     if (!taken)
         if_skip_from = if_depth;
+    return e;
 }
 
-// Reads the one operand of IF, IFDEF or IFNDEF into field; false, with
-// line_err set, when a comma follows it.
-bool read_condition_operand(char* field, size_t& length)
+// Reads the one operand of IF, IFDEF or IFNDEF into field; bad_separator
+// when a comma follows it.
+ErrorCode read_condition_operand(char* field, size_t& length)
 {
     length = next_field_upper_trimmed(col, field);
-    if (line[col - 1] == ',') {
-        line_err = ErrorCode::bad_separator;
-        return false;
-    }
-    return true;
+    return line[col - 1] == ',' ? ErrorCode::bad_separator : ErrorCode::none;
 }
 
 // IFDEF and IFNDEF: a name counts as defined once its label line has been
 // read in this pass, so that every pass takes the same branch.
-void open_if_defined(bool wanted)
+ErrorCode open_if_defined(bool wanted)
 {
     char field[line_buffer_size];
     size_t length = 0;
-    if (!read_condition_operand(field, length)) {
-        open_if(false);
-        return;
-    }
-    if (length == 0) {
-        line_err = ErrorCode::missing_operand;
-        open_if(false);
-        return;
-    }
+    if (ErrorCode e = read_condition_operand(field, length); e != ErrorCode::none)
+        return open_if(false, e);
+    if (length == 0)
+        return open_if(false, ErrorCode::missing_operand);
     int32_t value = 0;
     LabelTable* table = nullptr;
     ErrorCode found = find_label(field, value, table);
-    if (found != ErrorCode::none && found != ErrorCode::label_not_found) {
-        line_err = found;
-        open_if(false);
-        return;
-    }
+    if (found != ErrorCode::none && found != ErrorCode::label_not_found)
+        return open_if(false, found);
     bool defined = found == ErrorCode::none && found_label->read_in_pass == pass_serial;
-    open_if(defined == wanted);
+    return open_if(defined == wanted);
 }
 
 // The IF levels that the file being read has opened: an ELSE or ENDIF
@@ -73,68 +62,59 @@ bool level_of_this_file() { return if_depth > cur_file->saved_if_depth; }
 
 }  // namespace
 
-void do_if()
+ErrorCode do_if()
 {
     char field[line_buffer_size];
     size_t length = 0;
-    if (!read_condition_operand(field, length)) {
-        open_if(false);
-        return;
-    }
+    if (ErrorCode e = read_condition_operand(field, length); e != ErrorCode::none)
+        return open_if(false, e);
     int32_t value = 0;
-    bool taken = false;
     if (ErrorCode e = evaluate(field, length, value); e != ErrorCode::none)
-        line_err = e;
-    else if (expr_undefined)
-        line_err = ErrorCode::operand_not_defined;
-    else
-        taken = value != 0;
-    open_if(taken);
+        return open_if(false, e);
+    if (expr_undefined)
+        return open_if(false, ErrorCode::operand_not_defined);
+    return open_if(value != 0);
 }
 
-void do_ifdef() { open_if_defined(true); }
+ErrorCode do_ifdef() { return open_if_defined(true); }
 
-void do_ifndef() { open_if_defined(false); }
+ErrorCode do_ifndef() { return open_if_defined(false); }
 
-void do_else()
+ErrorCode do_else()
 {
-    if (!level_of_this_file()) {
-        line_err = ErrorCode::else_without_if;
-        return;
-    }
+    if (!level_of_this_file())
+        return ErrorCode::else_without_if;
     if (if_depth > max_if_levels)
-        return;
-    if (if_else_seen[if_depth]) {
-        line_err = ErrorCode::second_else;
-        return;
-    }
+        return ErrorCode::none;
+    if (if_else_seen[if_depth])
+        return ErrorCode::second_else;
     if_else_seen[if_depth] = true;
     if (if_skip_from == if_depth)
         if_skip_from = 0;
     else if (if_skip_from == 0)
         if_skip_from = if_depth;
+    return ErrorCode::none;
 }
 
-void do_endif()
+ErrorCode do_endif()
 {
-    if (!level_of_this_file()) {
-        line_err = ErrorCode::else_without_if;
-        return;
-    }
+    if (!level_of_this_file())
+        return ErrorCode::else_without_if;
     if (if_skip_from == if_depth)
         if_skip_from = 0;
     --if_depth;
+    return ErrorCode::none;
 }
 
-void check_ifs_closed(int saved_depth)
+ErrorCode close_ifs(int saved_depth)
 {
     if (if_depth == saved_depth)
-        return;
-    line_err = ErrorCode::if_not_closed;
+        return ErrorCode::none;
     // The IFs of an INCLUDE file end with it; END is read only while
     // lines are taken, so none of them is skipping.
     if_depth = saved_depth;
     if_skip_from = 0;
+    return ErrorCode::if_not_closed;
 }
 
 void skip_macro_body_line()

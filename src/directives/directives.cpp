@@ -133,70 +133,66 @@ void release_new_file()
 
 }  // namespace
 
-void do_end()
+ErrorCode do_end()
 {
+    ErrorCode e = ErrorCode::none;
     if (cur_file->parent != nullptr) {
         if (cur_file->saved_local_level != local_level)
-            line_err = ErrorCode::local_endl_mismatch;
+            e = ErrorCode::local_endl_mismatch;
         else if (cur_file->saved_pre_push_depth != pre_push_depth)
-            line_err = ErrorCode::pre_push_pop_mismatch;
-        check_ifs_closed(cur_file->saved_if_depth);
+            e = ErrorCode::pre_push_pop_mismatch;
+        if (ErrorCode ifs = close_ifs(cur_file->saved_if_depth); ifs != ErrorCode::none)
+            e = ifs;
         new_file = cur_file->parent;
         release_source_file(cur_file);
         cur_file = new_file;
-        return;
+        return e;
     }
     end_reached = 1;
     if (local_level != 1)
-        line_err = ErrorCode::local_not_closed;
+        e = ErrorCode::local_not_closed;
     if (pre_push_depth != 1)
-        line_err = ErrorCode::pre_push_not_closed;
-    check_ifs_closed(0);
+        e = ErrorCode::pre_push_not_closed;
+    if (ErrorCode ifs = close_ifs(0); ifs != ErrorCode::none)
+        e = ifs;
+    return e;
 }
 
-void do_org()
+ErrorCode do_org()
 {
     int32_t value = 0;
-    if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
-        line_err = e;
-        return;
-    }
-    if (expr_undefined) {
-        line_err = ErrorCode::location_wandered;
-        return;
-    }
+    if (ErrorCode e = read_single_value(value); e != ErrorCode::none)
+        return e;
+    if (expr_undefined)
+        return ErrorCode::location_wandered;
     if (!org_seen) {
         loc = org_start = value;
         org_seen = 1;
         loc_wraps = 0;
-    } else if (value >= loc) {
-        advance_loc(static_cast<uint32_t>(value) - static_cast<uint32_t>(loc));
-        line_err = ErrorCode::org_already_set;
-    } else {
-        line_err = ErrorCode::location_wandered;
+        return ErrorCode::none;
     }
+    if (value < loc)
+        return ErrorCode::location_wandered;
+    advance_loc(static_cast<uint32_t>(value) - static_cast<uint32_t>(loc));
+    return ErrorCode::org_already_set;
 }
 
-void do_equ()
+ErrorCode do_equ()
 {
     int32_t value = 0;
-    if (ErrorCode e = read_single_value(value); e != ErrorCode::none) {
-        line_err = e;
-        return;
-    }
-    if (!label_on_line) {
-        line_err = ErrorCode::no_label_before_equ;
-        return;
-    }
+    if (ErrorCode e = read_single_value(value); e != ErrorCode::none)
+        return e;
+    if (!label_on_line)
+        return ErrorCode::no_label_before_equ;
     // A label that the label pass never saw has no record to receive a
     // value; its references report it in the code pass.
     if (cur_label == nullptr)
-        return;
+        return ErrorCode::none;
     if (expr_undefined || expr_self_ref) {
         cur_label->value = undefined_value;
         equ_pending = 1;
         suspicious_equ = cur_label;
-        return;
+        return ErrorCode::none;
     }
     if (pass == Pass::labels) {
         cur_label->value = value;
@@ -214,15 +210,15 @@ void do_equ()
         if (value != undefined_value && pass == Pass::equ && filled_in_equ_pass.insert(cur_label).second)
             equ_changed = 1;
     }
+    return ErrorCode::none;
 }
 
-void do_local()
+ErrorCode do_local()
 {
+    ErrorCode e = ErrorCode::none;
     if (!label_on_line) {
-        if (local_auto_counter >= most_unnamed_blocks) {
-            line_err = ErrorCode::too_many_blocks;
-            return;
-        }
+        if (local_auto_counter >= most_unnamed_blocks)
+            return ErrorCode::too_many_blocks;
         ++local_auto_counter;
         char name[16];
         block_name(local_auto_counter, name);
@@ -235,19 +231,17 @@ void do_local()
             } else {
                 // The name is taken: the block opens on the existing
                 // label, keeping its table.
-                line_err = found == ErrorCode::none ? ErrorCode::duplicate_label : found;
+                e = found == ErrorCode::none ? ErrorCode::duplicate_label : found;
                 if (found == ErrorCode::none)
                     cur_label = found_label;
             }
         } else {
-            line_err = found;
+            e = found;
             cur_label = found == ErrorCode::none ? found_label : nullptr;
         }
     }
-    if (local_level >= max_block_levels) {
-        line_err = ErrorCode::local_too_deep;
-        return;
-    }
+    if (local_level >= max_block_levels)
+        return ErrorCode::local_too_deep;
     LabelRecord* owner = cur_label != nullptr ? cur_label : &lost_block_owner;
     ++local_level;
     block_stack[local_level] = owner;
@@ -256,15 +250,15 @@ void do_local()
         if (owner->child == nullptr)
             cannot_create_block(owner->name);
     }
+    return e;
 }
 
-void do_endl()
+ErrorCode do_endl()
 {
-    if (local_level <= 1) {
-        line_err = ErrorCode::endl_without_local;
-        return;
-    }
+    if (local_level <= 1)
+        return ErrorCode::endl_without_local;
     --local_level;
+    return ErrorCode::none;
 }
 
 void data_list()
@@ -297,79 +291,82 @@ void data_list()
     }
 }
 
-void do_ds()
+ErrorCode do_ds()
 {
     char field[line_buffer_size];
     int32_t count = 0;
     int32_t fill = 0;
-    if (ErrorCode e = read_value(field, count); e != ErrorCode::none) {
-        line_err = e;
-        return;
-    }
-    if (expr_undefined) {
-        line_err = ErrorCode::location_wandered;
-        return;
-    }
+    if (ErrorCode e = read_value(field, count); e != ErrorCode::none)
+        return e;
+    if (expr_undefined)
+        return ErrorCode::location_wandered;
     if (ended_at_comma()) {
         ++col;
         size_t length = next_field_upper_trimmed(col, field);
-        if (ended_at_comma()) {
-            line_err = ErrorCode::bad_separator;
-            return;
-        }
-        if (ErrorCode e = evaluate(field, length, fill); e != ErrorCode::none) {
-            line_err = e;
-            return;
-        }
+        if (ended_at_comma())
+            return ErrorCode::bad_separator;
+        if (ErrorCode e = evaluate(field, length, fill); e != ErrorCode::none)
+            return e;
     }
-    if (count == 0) {
-        line_err = ErrorCode::no_effective_code;
-        return;
-    }
+    if (count == 0)
+        return ErrorCode::no_effective_code;
     if (count < 0)
-        return;
-    if (count > most_ds_bytes) {
-        line_err = ErrorCode::ds_too_large;
-        return;
-    }
+        return ErrorCode::none;
+    if (count > most_ds_bytes)
+        return ErrorCode::ds_too_large;
     // Where no byte reaches a file, emitting only moves loc; moving it at
     // once keeps a large reservation from taking a pass of its own.
     if (!emitted_bytes_written()) {
         advance_loc(static_cast<uint32_t>(count));
-        return;
+        return ErrorCode::none;
     }
     for (int32_t i = 0; i < count; ++i)
         emit_byte(low_byte(fill));
+    return ErrorCode::none;
 }
 
-void do_pre_on() { auto_prebyte = 1; }
-void do_pre_off() { auto_prebyte = 0; }
-
-void do_pre_push()
+ErrorCode do_pre_on()
 {
-    if (pre_push_depth > max_pre_push) {
-        line_err = ErrorCode::pre_push_too_deep;
-        return;
-    }
-    pre_push_stack[pre_push_depth] = static_cast<uint8_t>(auto_prebyte);
-    ++pre_push_depth;
+    auto_prebyte = 1;
+    return ErrorCode::none;
 }
-
-void do_pre_pop()
+ErrorCode do_pre_off()
 {
     auto_prebyte = 0;
-    if (pre_push_depth <= 1) {
-        line_err = ErrorCode::pre_pop_without_push;
-        return;
-    }
-    --pre_push_depth;
-    auto_prebyte = pre_push_stack[pre_push_depth];
+    return ErrorCode::none;
 }
 
-void do_scope_on() { scope_on = 1; }
-void do_scope_off() { scope_on = 0; }
+ErrorCode do_pre_push()
+{
+    if (pre_push_depth > max_pre_push)
+        return ErrorCode::pre_push_too_deep;
+    pre_push_stack[pre_push_depth] = static_cast<uint8_t>(auto_prebyte);
+    ++pre_push_depth;
+    return ErrorCode::none;
+}
 
-void do_include()
+ErrorCode do_pre_pop()
+{
+    auto_prebyte = 0;
+    if (pre_push_depth <= 1)
+        return ErrorCode::pre_pop_without_push;
+    --pre_push_depth;
+    auto_prebyte = pre_push_stack[pre_push_depth];
+    return ErrorCode::none;
+}
+
+ErrorCode do_scope_on()
+{
+    scope_on = 1;
+    return ErrorCode::none;
+}
+ErrorCode do_scope_off()
+{
+    scope_on = 0;
+    return ErrorCode::none;
+}
+
+ErrorCode do_include()
 {
     char field[line_buffer_size];
     next_field(col, field);
@@ -404,26 +401,26 @@ void do_include()
 
     // The arguments are evaluated where the INCLUDE line stands, so that
     // @k still reads the arguments of the including file.
-    while (ended_at_comma() && line_err == ErrorCode::none) {
+    ErrorCode e = ErrorCode::none;
+    while (ended_at_comma() && e == ErrorCode::none) {
         ++col;
         int32_t value = 0;
-        if (ErrorCode e = read_value(field, value); e != ErrorCode::none) {
-            line_err = e;
+        if (e = read_value(field, value); e != ErrorCode::none)
             break;
-        }
         if (expr_undefined)
-            line_err = ErrorCode::include_arg_undefined;
+            e = ErrorCode::include_arg_undefined;
         if (new_file->next_arg > max_include_args)
-            line_err = ErrorCode::too_many_arguments;
+            e = ErrorCode::too_many_arguments;
         else
             new_file->args[new_file->next_arg - 1] = value;
         ++new_file->next_arg;
     }
 
-    if (line_err != ErrorCode::none) {
+    if (e != ErrorCode::none) {
         release_source_file(new_file);
         new_file = nullptr;
-        return;
+        return e;
     }
     cur_file = new_file;
+    return ErrorCode::none;
 }

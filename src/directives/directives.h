@@ -9,28 +9,30 @@
 // instruction. col is on the separator that ended the operation.
 void dispatch_statement(int id);
 
-void do_end();
-void do_org();
-void do_equ();
-void do_local();
-void do_endl();
+// Each directive's action reads its operands from line at col and returns
+// the code the line gets (none for none).
+ErrorCode do_end();
+ErrorCode do_org();
+ErrorCode do_equ();
+ErrorCode do_local();
+ErrorCode do_endl();
 void data_list();
-void do_ds();
-void do_pre_on();
-void do_pre_off();
-void do_include();
-void do_pre_push();
-void do_pre_pop();
-void do_scope_on();
-void do_scope_off();
+ErrorCode do_ds();
+ErrorCode do_pre_on();
+ErrorCode do_pre_off();
+ErrorCode do_include();
+ErrorCode do_pre_push();
+ErrorCode do_pre_pop();
+ErrorCode do_scope_on();
+ErrorCode do_scope_off();
 
 // ---------------------------------------------------------------- conditional assembly
 
-void do_if();
-void do_ifdef();
-void do_ifndef();
-void do_else();
-void do_endif();
+ErrorCode do_if();
+ErrorCode do_ifdef();
+ErrorCode do_ifndef();
+ErrorCode do_else();
+ErrorCode do_endif();
 // The statement of KeywordId id (or -1) in a branch not taken (while
 // if_skip_from is set): its IF, ELSE and ENDIF keep count of the levels,
 // a MACRO starts the skipping of its body; marks the line as skipped and
@@ -40,13 +42,14 @@ bool skip_statement(int id);
 // A line of a MACRO body in a branch not taken: skipped, and its ENDM
 // (found as the MACRO reader finds it) ends the body.
 void skip_macro_body_line();
-// The check of the main file's END: error 47 when an IF is still open.
-// For an INCLUDE file's END, the IFs it opened are closed with error 47.
-void check_ifs_closed(int saved_depth);
+// The IFs still open at an END, down to saved_depth (0 for the main
+// file's END, the depth at its INCLUDE for an INCLUDE file's): they are
+// closed, and the END gets error 47; none when there are none.
+ErrorCode close_ifs(int saved_depth);
 
 // ---------------------------------------------------------------- repeat blocks
 
-void do_rept();
+ErrorCode do_rept();
 // A line of the REPT body being read: recorded, or, for its ENDR, the
 // end of the body, which starts the block. True when the line is taken;
 // false, with error 56 reported, when it comes from elsewhere than the
@@ -74,7 +77,7 @@ inline LineSource current_line_source()
 
 // ---------------------------------------------------------------- macros
 
-void define_macro();
+ErrorCode define_macro();
 // The operation word of a definition's line as the MACRO and REPT readers
 // see it (which finds their ENDM and ENDR): a line that starts with a
 // letter begins with a label up to its first ':' (the whole line when

@@ -9,13 +9,13 @@ namespace {
 
 using C = InstructionClass;
 
-void endm_outside_macro() { line_err = ErrorCode::endm_without_macro; }
-void endr_outside_rept() { line_err = ErrorCode::endr_without_rept; }
+ErrorCode endm_outside_macro() { return ErrorCode::endm_without_macro; }
+ErrorCode endr_outside_rept() { return ErrorCode::endr_without_rept; }
 
 // The action of each directive, run before run_class acts on its class.
 struct ActionRow {
     int id;
-    void (*action)();
+    ErrorCode (*action)();
 };
 constexpr ActionRow action_rows[] = {
     // clang-format off
@@ -46,7 +46,7 @@ constexpr ActionRow action_rows[] = {
 
 // The actions by KeywordId, none for a keyword without one.
 struct ActionTable {
-    void (*of[keyword_count])();
+    ErrorCode (*of[keyword_count])();
 };
 constexpr ActionTable make_action_table()
 {
@@ -75,8 +75,9 @@ InstructionClass statement_class(int id)
         base_opcode = static_cast<uint8_t>(code.base);
     if (code.single != no_single)
         return emit_single(static_cast<uint8_t>(code.single));
-    if (void (*action)() = actions.of[id]; action != nullptr)
-        action();
+    if (ErrorCode(*action)() = actions.of[id]; action != nullptr)
+        if (ErrorCode e = action(); e != ErrorCode::none)
+            line_err = e;
     return code.cls;
 }
 

@@ -256,18 +256,14 @@ void substitute_params(const MacroRecord* m, int first, int length)
     }
 }
 
-void define_macro()
+ErrorCode define_macro()
 {
     // MACRO inside an expansion or a REPT block would read its body from
     // the file.
-    if (macro_expanding) {
-        line_err = ErrorCode::macro_in_macro;
-        return;
-    }
-    if (rept_depth > 0) {
-        line_err = ErrorCode::macro_in_rept;
-        return;
-    }
+    if (macro_expanding)
+        return ErrorCode::macro_in_macro;
+    if (rept_depth > 0)
+        return ErrorCode::macro_in_rept;
     list_show_as_comment(true);
     list_flush_line();
 
@@ -296,14 +292,10 @@ void define_macro()
     MacroRecord* m = nullptr;
     if (pass == Pass::labels) {
         if (name[0] == '\0' || std::strlen(name) > static_cast<size_t>(max_macro_name) ||
-            std::strchr(name, ' ') != nullptr || keyword_id(name) != -1 || !params_fit) {
-            line_err = ErrorCode::macro_name;
-            return;
-        }
-        if (find_macro(name) != nullptr) {
-            line_err = ErrorCode::duplicate_macro;
-            return;
-        }
+            std::strchr(name, ' ') != nullptr || keyword_id(name) != -1 || !params_fit)
+            return ErrorCode::macro_name;
+        if (find_macro(name) != nullptr)
+            return ErrorCode::duplicate_macro;
         m = new_macro();
         if (m == nullptr)
             cannot_make_macro(name);
@@ -315,6 +307,8 @@ void define_macro()
         macro_list = m;
     }
 
+    // The body's lines give their codes through line_err, where the line
+    // reader sets error 18 at the end of the file.
     int count = 0;
     for (;;) {
         if (!read_body_line())
@@ -343,6 +337,7 @@ void define_macro()
     line[length] = end_marker;
     line[length + 1] = '\0';
     col = static_cast<int>(length) + 1;
+    return ErrorCode::none;
 }
 
 void start_macro_call(MacroRecord* m)

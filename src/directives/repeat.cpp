@@ -65,29 +65,31 @@ int64_t repetitions_with_outer(int32_t count)
 
 }  // namespace
 
-void do_rept()
+ErrorCode do_rept()
 {
     char field[line_buffer_size];
     size_t length = next_field_upper_trimmed(col, field);
     int32_t count = 0;
+    ErrorCode e = ErrorCode::none;
     if (line[col - 1] == ',')
-        line_err = ErrorCode::bad_separator;
-    else if (ErrorCode e = evaluate(field, length, count); e != ErrorCode::none)
-        line_err = e;
+        e = ErrorCode::bad_separator;
+    else if (e = evaluate(field, length, count); e != ErrorCode::none)
+        ;
     else if (expr_undefined)
-        line_err = ErrorCode::operand_not_defined;
+        e = ErrorCode::operand_not_defined;
     else if (count < 0 || count > max_rept_count || repetitions_with_outer(count) > max_rept_count)
-        line_err = ErrorCode::bad_rept_count;
+        e = ErrorCode::bad_rept_count;
     else if (rept_depth >= max_rept_levels)
-        line_err = ErrorCode::rept_too_deep;
+        e = ErrorCode::rept_too_deep;
 
     // The REPT line, its body and the ENDR are listed as comments; the
     // body is read even when the block is not run, so that its lines are
     // not assembled.
     list_show_as_comment(true);
     rept_collecting = 1;
-    rept_collection = {count, 0, 0, line_err == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth};
+    rept_collection = {count, 0, 0, e == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth};
     collected_frame().lines.clear();
+    return e;
 }
 
 bool collect_rept_line()

@@ -455,7 +455,7 @@ TEST_F(Macro, EndOfDefinition)
         std::snprintf(line, sizeof line, " MACRO M%c", end_marker);
         col = 7;
         line_err = ErrorCode::none;
-        define_macro();
+        EXPECT_EQ(define_macro(), ErrorCode::none);
         EXPECT_EQ(line_err, ErrorCode::none);
         MacroRecord* m = find_macro("M");
         ASSERT_NE(m, nullptr);
@@ -510,8 +510,7 @@ TEST_F(Macro, DefinitionHeader)
         std::snprintf(line, sizeof line, "%s%c", c.header.c_str(), end_marker);
         col = 7;
         line_err = ErrorCode::none;
-        define_macro();
-        EXPECT_EQ(line_err, c.err);
+        EXPECT_EQ(define_macro(), c.err);
         MacroRecord* m = find_macro(c.name);
         if (c.err == ErrorCode::none) {
             ASSERT_NE(m, nullptr);
