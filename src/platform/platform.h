@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Two open handles on one file give equal identities.
 struct FileIdentity {
@@ -38,8 +39,19 @@ bool same_file(const char* a, const char* b);
 // The name that name leads to through its symbolic links, each followed
 // in turn (a link's relative content is taken from the link's folder),
 // a dangling link included: then the name of the missing file. name itself
-// when it is no link.
+// when it is no link; the empty text when the links run in a loop, or in
+// a chain longer than the system follows.
 std::string link_target(const char* name);
+
+// The signals whose default action ends the process and that a handler
+// can catch (SIGKILL and SIGSTOP cannot be caught).
+const std::vector<int>& signals_that_end_a_run();
+
+// Creates the file name for writing in binary mode, only when no file of
+// that name exists (a link of that name, a dangling one too, counts as
+// one), so that no other file is ever opened under it. None when it
+// exists or cannot be made; exists then tells which.
+FILE* create_new_file(const char* name, bool& exists);
 
 // Whether an output of that name is written straight to it rather than
 // to a file put in its place: true when name leads to something other

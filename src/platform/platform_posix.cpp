@@ -3,13 +3,16 @@
 
 #include "platform/platform.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -132,13 +135,27 @@ bool identity_of_name(const char* name, FileIdentity& identity)
 std::string link_target(const char* name)
 {
     std::string path = name;
-    for (int step = 0; step < most_link_steps; ++step) {
+    for (int step = 0; step <= most_link_steps; ++step) {
         std::string next = follow_link(path);
         if (next == path)
-            break;
+            return path;
         path = next;
     }
-    return path;
+    return std::string();
+}
+
+FILE* create_new_file(const char* name, bool& exists)
+{
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    exists = fd < 0 && errno == EEXIST;
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        close(fd);
+        unlink(name);
+    }
+    return file;
 }
 
 bool is_direct_output(const char* name)
@@ -166,6 +183,35 @@ bool same_file(const char* a, const char* b)
     if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
         return identity_from(sa) == identity_from(sb);
     return resolved_path(a) == resolved_path(b);
+}
+
+const std::vector<int>& signals_that_end_a_run()
+{
+    static const std::vector<int> signals = [] {
+        std::vector<int> list = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGPOLL
+                                 SIGPOLL,
+#endif
+#ifdef SIGPWR
+                                 SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                 SIGSTKFLT,
+#endif
+#ifndef MIRK_SANITIZED
+                                 // A fault ends the run too; a build with the sanitizers leaves
+                                 // these to them, for their reports.
+                                 SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS,
+#endif
+        };
+#ifdef SIGRTMIN
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            list.push_back(s);
+#endif
+        return list;
+    }();
+    return signals;
 }
 
 #endif

@@ -3,13 +3,18 @@
 
 #include "platform/platform.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -82,16 +87,32 @@ bool identity_of_name(const char* name, FileIdentity& identity)
 std::string link_target(const char* name)
 {
     fs::path path = name;
-    for (int step = 0; step < most_link_steps; ++step) {
+    for (int step = 0; step <= most_link_steps; ++step) {
         std::error_code error;
         if (!fs::is_symlink(fs::symlink_status(path, error)))
-            break;
+            return path.string();
         fs::path content = fs::read_symlink(path, error);
         if (error)
-            break;
+            return path.string();
         path = content.is_absolute() ? content : path.parent_path() / content;
     }
-    return path.string();
+    return std::string();
+}
+
+FILE* create_new_file(const char* name, bool& exists)
+{
+    // msvcrt's fopen knows no "x" mode: the file is made exclusively by
+    // the lower-level call, then given a stream.
+    int fd = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    exists = fd < 0 && errno == EEXIST;
+    if (fd < 0)
+        return nullptr;
+    FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) {
+        _close(fd);
+        _unlink(name);
+    }
+    return file;
 }
 
 bool is_direct_output(const char* name)
@@ -140,6 +161,16 @@ bool same_file(const char* a, const char* b)
     if (identity_of_name(target_a.c_str(), ia) && identity_of_name(target_b.c_str(), ib))
         return ia == ib;
     return normal_spelling(target_a.c_str()) == normal_spelling(target_b.c_str());
+}
+
+const std::vector<int>& signals_that_end_a_run()
+{
+    static const std::vector<int> signals = {SIGINT, SIGTERM, SIGBREAK,
+#ifndef MIRK_SANITIZED
+                                             SIGABRT, SIGFPE, SIGILL, SIGSEGV,
+#endif
+    };
+    return signals;
 }
 
 #endif

@@ -12,9 +12,23 @@ namespace {
 constexpr char aborted_line[] = " Assemble aborted.\n";
 constexpr char out_of_memory_line[] = "Out of memory\n";
 
+// Prints a line of a fatal message, format taking name, on the console
+// and, so that the listing of a stopped run says why it stops, in the
+// listing while it is open and sound. The first such line ends the
+// listing line under way. Nothing here allocates: the message of an
+// exhausted memory comes this way too.
+void say(const char* format, const char* name = "")
+{
+    std::printf(format, name);
+    if (listing_file == nullptr || stream_failed(listing_file))
+        return;
+    list_write_pending();
+    std::fprintf(listing_file, format, name);
+}
+
 [[noreturn]] void end_aborted()
 {
-    std::fputs(aborted_line, stdout);
+    say(aborted_line);
     abort_run();
 }
 
@@ -22,7 +36,7 @@ constexpr char out_of_memory_line[] = "Out of memory\n";
 // aborts.
 [[noreturn]] void abort_with(const char* format, const char* name)
 {
-    std::printf(format, name);
+    say(format, name);
     end_aborted();
 }
 
@@ -30,8 +44,8 @@ constexpr char out_of_memory_line[] = "Out of memory\n";
 // a table, record or block that could not be made names its owner.
 [[noreturn]] void no_room_for(const char* format, const char* name)
 {
-    std::fputs(out_of_memory_line, stdout);
-    std::printf(format, name);
+    say(out_of_memory_line);
+    say(format, name);
     abort_run();
 }
 
@@ -46,16 +60,16 @@ void abort_run()
 
 void out_of_memory()
 {
-    std::fputs(out_of_memory_line, stdout);
+    say(out_of_memory_line);
     abort_run();
 }
 
 void file_not_found(const char* name, const std::vector<std::string>& places)
 {
-    std::printf(" File not found. (%s)\n", name);
+    say(" File not found. (%s)\n", name);
     if (places.size() > 1)
         for (const std::string& place : places)
-            std::printf("   tried: %s\n", place.c_str());
+            say("   tried: %s\n", place.c_str());
     end_aborted();
 }
 
@@ -73,8 +87,10 @@ void cannot_make_macro(const char* name) { no_room_for("Cannot make macro(%s)\n"
 
 void fatal_errors_seen()
 {
+    // The listing holds the reports already; only the console ends so.
     std::fputs("\n Fatal error occured.\n", stdout);
-    end_aborted();
+    std::fputs(aborted_line, stdout);
+    abort_run();
 }
 
 void output_io_error(bool listing)
@@ -82,7 +98,7 @@ void output_io_error(bool listing)
     // A listing that could not be written whole is not put in place.
     if (listing)
         listing_place.keep_on_abort = false;
-    std::fputs(listing ? "\n % Listing File I/O Error\n" : "\n % Object File I/O Error\n", stdout);
+    say(listing ? "\n %% Listing File I/O Error\n" : "\n %% Object File I/O Error\n");
     end_aborted();
 }
 

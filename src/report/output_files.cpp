@@ -27,6 +27,8 @@ constexpr int temp_name_attempts = 16;
 // The hexadecimal digits that tell the temporary files of a target apart.
 constexpr int temp_name_digits = 6;
 constexpr const char* temp_name_infix = ".mirk-";
+// The longest name of a folder entry that the file systems in use allow.
+constexpr size_t longest_entry_name = 255;
 
 // Forgets the names of place; its temporary file is gone or in place.
 void clear_place(OutputPlace& place)
@@ -47,8 +49,12 @@ void discard_place(OutputPlace& place)
     clear_place(place);
 }
 
-// Renames the temporary file of place over its target; false when the
-// system refuses. A place without a temporary file has nothing to do.
+// Renames the temporary file of place over its target. Where the system
+// refuses the rename (a target in a folder of another user's, one mounted
+// on its own, a temporary file on another file system) but the target
+// can be written, the bytes are written into the target where it stands
+// instead. False when neither works. A place without a temporary file has
+// nothing to do.
 bool put_in_place(OutputPlace& place)
 {
     if (place.temp_name == nullptr)
@@ -56,31 +62,46 @@ bool put_in_place(OutputPlace& place)
     std::error_code error;
     fs::rename(place.temp_name, place.target, error);
     if (error) {
+        error.clear();
+        bool copied = fs::exists(place.target, error) && !error &&
+                      fs::copy_file(place.temp_name, place.target, fs::copy_options::overwrite_existing, error) && !error;
         discard_place(place);
-        return false;
+        return copied;
     }
     clear_place(place);
     return true;
 }
 
-// Creates a new temporary file for target in target's folder, with mode
+// The temporary name for target with the given digits: the target's name
+// with the infix and the digits added, or, where that would pass the
+// longest name a folder entry may have, the infix and the digits alone in
+// the target's folder.
+std::string temporary_name(const std::string& target, const char* digits)
+{
+    size_t slash = target.find_last_of("/\\");
+    size_t entry_start = slash == std::string::npos ? 0 : slash + 1;
+    std::string suffix = std::string(temp_name_infix) + digits;
+    if (target.size() - entry_start + suffix.size() <= longest_entry_name)
+        return target + suffix;
+    return target.substr(0, entry_start) + suffix;
+}
+
+// Creates a new file named for target (temporary_name), in binary mode
 // and exclusively, so that no other file is ever opened under its name;
 // sets place.temp_name before the file exists, so that a signal in
 // between still finds it. None when no name can be made.
-FILE* create_temporary(OutputPlace& place, const std::string& target, const char* mode)
+FILE* create_temporary_as(OutputPlace& place, const std::string& target)
 {
-    std::string exclusive = std::string(mode) + "x";
     for (int attempt = 0; attempt < temp_name_attempts; ++attempt) {
         auto ticks = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         char digits[temp_name_digits + 1];
         uint32_t mark = static_cast<uint32_t>(ticks ^ (ticks >> 24)) + static_cast<uint32_t>(attempt);
         std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(mark & 0xFFFFFF));
-        place.temp_name = copy_text((target + temp_name_infix + digits).c_str());
-        errno = 0;
-        FILE* file = std::fopen(place.temp_name, exclusive.c_str());
+        place.temp_name = copy_text(temporary_name(target, digits).c_str());
+        bool taken = false;
+        FILE* file = create_new_file(place.temp_name, taken);
         if (file != nullptr)
             return file;
-        bool taken = errno == EEXIST;
         char* temp = place.temp_name;
         place.temp_name = nullptr;
         std::free(temp);
@@ -88,6 +109,22 @@ FILE* create_temporary(OutputPlace& place, const std::string& target, const char
             break;
     }
     return nullptr;
+}
+
+// The temporary file for target: in target's folder, or, where that
+// folder takes no new file and the target exists, in the system's folder
+// for temporary files, from which its bytes are written into the target
+// at the end. None when neither can be made.
+FILE* create_temporary(OutputPlace& place, const std::string& target, bool target_exists)
+{
+    FILE* file = create_temporary_as(place, target);
+    if (file != nullptr || !target_exists)
+        return file;
+    std::error_code error;
+    fs::path folder = fs::temp_directory_path(error);
+    if (error)
+        return nullptr;
+    return create_temporary_as(place, (folder / "mirk").string());
 }
 
 // The signal handler: removes the temporary files and ends the process by
@@ -119,12 +156,7 @@ void finish_output(FILE*& file, bool listing)
 void install_signal_cleanup()
 {
     // A signal that the caller has the run ignore stays ignored.
-    for (int signal_number : {SIGTERM, SIGINT
-#ifdef SIGHUP
-                              ,
-                              SIGHUP
-#endif
-         })
+    for (int signal_number : signals_that_end_a_run())
         if (std::signal(signal_number, remove_temporary_files) == SIG_IGN)
             std::signal(signal_number, SIG_IGN);
 }
@@ -136,7 +168,6 @@ void open_output(bool listing, const char* name)
     // Both files are written in binary mode, so that their bytes are the
     // same on every system: a line of the listing ends in a line feed on
     // Windows too.
-    const char* mode = "wb";
     // The file a repeated -L or -O opened before is no output of the run.
     if (file != nullptr)
         std::fclose(file);
@@ -144,9 +175,12 @@ void open_output(bool listing, const char* name)
     discard_place(place);
 
     if (is_direct_output(name)) {
-        file = std::fopen(name, mode);
+        file = std::fopen(name, "wb");
     } else {
         std::string target = link_target(name);
+        // A name whose links run in a loop leads to no file.
+        if (target.empty())
+            cannot_create(name);
         std::error_code error;
         fs::file_status status = fs::status(target, error);
         bool exists = !error && fs::exists(status);
@@ -156,7 +190,7 @@ void open_output(bool listing, const char* name)
             std::fclose(check);
         if (!exists || check != nullptr) {
             place.target = copy_text(target.c_str());
-            file = create_temporary(place, target, mode);
+            file = create_temporary(place, target, exists);
         }
         // The file put in place keeps the permissions of the one it replaces.
         if (file != nullptr && exists)
@@ -196,10 +230,21 @@ void finish_outputs()
 {
     finish_output(object_file, false);
     finish_output(listing_file, true);
+    // Two names that the spelling check could not join while neither file
+    // existed (a folder mounted twice, a file system that ignores case)
+    // may still be one file: once the listing is in place, the object
+    // file's target is looked at before it is replaced.
+    std::string object_target = object_place.target != nullptr ? object_place.target : "";
+    std::string listing_target = listing_place.temp_name != nullptr ? listing_place.target : "";
     // The listing first: when the object file then cannot be put in
     // place, the run fails with the listing in place, as any failed run.
     if (!put_in_place(listing_place))
         output_io_error(true);
+    FileIdentity listing, object;
+    if (object_place.temp_name != nullptr && !listing_target.empty() &&
+        identity_of_name(listing_target.c_str(), listing) && identity_of_name(object_target.c_str(), object) &&
+        listing == object)
+        cannot_create(object_name);
     if (!put_in_place(object_place))
         output_io_error(false);
 }

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "driver/driver.h"
 #include "temp_folder.h"
 
@@ -441,6 +445,56 @@ TEST_F(CommandLine, ListingAndObjectOfOneFileAreRefused)
         EXPECT_EQ(names(), files);
         EXPECT_EQ(read("keep"), "kept\n");
     }
+}
+
+// Two names that the check of the options cannot join while neither file
+// exists (a folder mounted twice, a file system that ignores case; here a
+// link made during the run) are still found to be one file at the end,
+// before the object file would replace the listing.
+TEST_F(CommandLine, OneFileByTwoNamesIsFoundBeforeTheObjectReplacesTheListing)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "makes a symbolic link, which the Windows runs here cannot";
+#endif
+    EXPECT_EXIT(
+        {
+            std::freopen("console.txt", "wb", stdout);
+            run({"prog", "-Lout.lst", "-Oalias"});
+            fs::create_symlink("out.lst", "alias");
+            std::fputs("listing\n", listing_file);
+            std::fputs("object\n", object_file);
+            finish_outputs();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(read("console.txt"), " File cannot create. (alias)\n Assemble aborted.\n");
+    fs::remove("console.txt");
+    EXPECT_EQ(read("out.lst"), "listing\n");
+    EXPECT_TRUE(fs::is_symlink("alias"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"alias", "out.lst"}));
+}
+
+// A writable file in a folder that takes no new file is written where it
+// stands, from a temporary file in the system's folder, once the run has
+// succeeded. A folder's permissions do not stop the superuser, so the
+// test needs another user.
+TEST_F(CommandLine, WritableFileInAFolderWithoutRoomIsWrittenInPlace)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "folder permissions work otherwise on Windows";
+#else
+    if (geteuid() == 0)
+        GTEST_SKIP() << "the superuser may make files in any folder";
+    fs::create_directory("locked");
+    write("locked/prog.obj", "earlier object\n");
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    run({"prog", "-Olocked/prog.obj"});
+    EXPECT_EQ(targets_of_temporaries("locked"), std::vector<std::string>{});
+    std::fputs("object\n", object_file);
+    finish_outputs();
+    EXPECT_EQ(read("locked/prog.obj"), "object\n");
+    fs::permissions("locked", fs::perms::owner_all);
+#endif
 }
 
 TEST_F(CommandLine, OutputFileThatCannotBeCreatedEndsTheOptions)

@@ -1,5 +1,6 @@
 // A run ended by a signal halfway through a large DS leaves no temporary
-// file behind and the earlier output as it was. The run writes one output
+// file behind and the earlier output as it was, whichever signal of those
+// that end a process it is. The run writes one output
 // to a FIFO that the test stops reading once the DS bytes come through:
 // the run then waits in the middle of the DS, with the other output's
 // temporary file open, until the signal ends it.
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,9 +74,12 @@ TEST(SignalDuringRun, LeavesNoTemporaryFileAndTheEarlierOutput)
         {SIGTERM, {"-Lpipe", "-O"}, "big.obj", "AA AA AA"},
         {SIGTERM, {"-L", "-Opipe", "-TH"}, "big.lst", "AAAAAA"},
         {SIGINT, {"-Lpipe", "-O", "-TB"}, "big.obj", "AA AA AA"},
-#ifdef SIGHUP
         {SIGHUP, {"-L", "-Opipe", "-TZ"}, "big.lst", "AAAAAA"},
-#endif
+        {SIGQUIT, {"-Lpipe", "-O"}, "big.obj", "AA AA AA"},
+        {SIGPIPE, {"-L", "-Opipe", "-TH"}, "big.lst", "AAAAAA"},
+        {SIGUSR1, {"-Lpipe", "-O", "-TI"}, "big.obj", "AA AA AA"},
+        {SIGALRM, {"-Lpipe", "-O"}, "big.obj", "AA AA AA"},
+        {SIGXFSZ, {"-L", "-Opipe", "-TH"}, "big.lst", "AAAAAA"},
     };
     for (const SignalCase& c : cases) {
         SCOPED_TRACE(std::string(c.regular_output) + " " + c.options[0] + ", signal " + std::to_string(c.signal_number));
@@ -91,8 +96,11 @@ TEST(SignalDuringRun, LeavesNoTemporaryFileAndTheEarlierOutput)
         if (child == 0) {
             // The run as the program makes it, with the signals as a shell
             // leaves them.
-            for (int s : {SIGTERM, SIGINT, SIGHUP})
+            for (int s : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ})
                 std::signal(s, SIG_DFL);
+            // SIGQUIT would leave a core file in the folder.
+            struct rlimit no_core = {0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
             if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr)
                 _exit(126);
             std::vector<std::string> words = {"mirk", "big"};

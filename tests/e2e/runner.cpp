@@ -595,9 +595,12 @@ int main(int argc, char** argv)
     }
     if (only_named_files) {
         for (const auto& entry : fs::recursive_directory_iterator(work)) {
-            std::string name = fs::relative(entry.path(), work).generic_string();
+            // Named lexically: a link in a loop has no canonical name.
+            std::string name = entry.path().lexically_relative(work).generic_string();
             bool is_link = std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.first == name; });
-            if (!entry.is_directory() && inputs.count(name) == 0 && expected_names.count(name) == 0 && !is_link) {
+            // A link in a loop leads nowhere: it is no folder.
+            std::error_code no_folder;
+            if (!entry.is_directory(no_folder) && inputs.count(name) == 0 && expected_names.count(name) == 0 && !is_link) {
                 std::cerr << "file " << name << " was left behind\n";
                 ok = false;
             }

@@ -66,9 +66,8 @@ TEST_F(Links, TargetFollowsEveryLinkDanglingOnesIncluded)
     };
     for (const Case& c : cases)
         EXPECT_EQ(link_target(c.name), c.target) << c.name;
-    // A loop ends at one of its links rather than going round for ever.
-    std::string looped = link_target("loop_a");
-    EXPECT_TRUE(looped == "loop_a" || looped == "loop_b") << looped;
+    // A loop leads to no file, as the system says when it opens the name.
+    EXPECT_EQ(link_target("loop_a"), "");
 }
 
 TEST_F(Links, SameFileSeesThroughLinksToMissingFiles)

@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE nothere.inc
+ END
