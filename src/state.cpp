@@ -92,6 +92,10 @@ uint8_t op_precedence[256];
 uint8_t label_char_class[256];
 uint8_t ident_char_class[256];
 
+std::unordered_map<std::string, SourceSeen> sources_seen;
+
+void reset_source_state() { sources_seen.clear(); }
+
 KeywordSlot keyword_index[keyword_index_size];
 
 void reset_keyword_state()
@@ -278,6 +282,7 @@ void reset_all_state()
     reset_options();
     reset_driver_state();
     reset_report_state();
+    reset_source_state();
     reset_keyword_state();
     reset_label_state();
     reset_expr_state();

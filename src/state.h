@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -262,6 +263,18 @@ void reset_report_state();
 extern uint8_t op_precedence[256];
 extern uint8_t label_char_class[256];
 extern uint8_t ident_char_class[256];
+
+// ---------------------------------------------------------------- source files (source)
+
+// The file that each name opened as a source, as it was when it was first
+// opened: a file opened again (in a later pass, or by a second INCLUDE)
+// must be the same file with the same contents.
+struct SourceSeen {
+    FileIdentity identity;
+    FileVersion version;
+};
+extern std::unordered_map<std::string, SourceSeen> sources_seen;
+void reset_source_state();
 
 // ---------------------------------------------------------------- keywords (source)
 

@@ -20,6 +20,18 @@ struct FileIdentity {
 
 constexpr bool operator==(FileIdentity a, FileIdentity b) { return a.device == b.device && a.inode == b.inode; }
 
+// What tells a file's contents from those of a later change: its size and
+// the time of its last change, as the system keeps it.
+struct FileVersion {
+    uint64_t size;
+    int64_t changed;
+};
+
+constexpr bool operator==(FileVersion a, FileVersion b) { return a.size == b.size && a.changed == b.changed; }
+
+// The version of the file open in file; false when the system cannot tell.
+bool version_of(FILE* file, FileVersion& version);
+
 // Opens name for reading when it is a regular file, without waiting for a
 // writer when it is a FIFO; sets identity. None for a missing file, a
 // folder, a device or a FIFO.

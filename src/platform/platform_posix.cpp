@@ -214,4 +214,18 @@ const std::vector<int>& signals_that_end_a_run()
     return signals;
 }
 
+bool version_of(FILE* file, FileVersion& version)
+{
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0)
+        return false;
+#ifdef __APPLE__
+    const struct timespec& changed = info.st_mtimespec;
+#else
+    const struct timespec& changed = info.st_mtim;
+#endif
+    version = {static_cast<uint64_t>(info.st_size), int64_t{changed.tv_sec} * 1000000000 + changed.tv_nsec};
+    return true;
+}
+
 #endif

@@ -173,4 +173,15 @@ const std::vector<int>& signals_that_end_a_run()
     return signals;
 }
 
+bool version_of(FILE* file, FileVersion& version)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    HANDLE handle = handle_of(file);
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+        return false;
+    version = {(uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+               static_cast<int64_t>((uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime)};
+    return true;
+}
+
 #endif

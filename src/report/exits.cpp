@@ -85,6 +85,12 @@ void cannot_make_label(const char* name) { no_room_for("Cannot make label(%s)\n"
 
 void cannot_make_macro(const char* name) { no_room_for("Cannot make macro(%s)\n", name); }
 
+void source_changed(const char* name)
+{
+    listing_place.keep_on_abort = false;
+    abort_with(" File changed during the run. (%s)\n", name);
+}
+
 void fatal_errors_seen()
 {
     // The listing holds the reports already; only the console ends so.

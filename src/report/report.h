@@ -67,6 +67,9 @@ inline void check_value_fits(int32_t value, int bits)
 [[noreturn]] void cannot_create_block(const char* owner);
 [[noreturn]] void cannot_make_label(const char* name);
 [[noreturn]] void cannot_make_macro(const char* name);
+// A source file that changed while the run read it; the earlier outputs
+// are left as they were.
+[[noreturn]] void source_changed(const char* name);
 // The end of passes that reported an error.
 [[noreturn]] void fatal_errors_seen();
 

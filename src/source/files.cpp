@@ -56,6 +56,22 @@ std::vector<std::string> include_places(const char* name, const SourceFile* incl
 
 }  // namespace
 
+namespace {
+
+// Ends the run when the file open in file under name is not the file, or
+// has not the contents, that name opened the first time.
+void check_unchanged(const SourceFile* file, const char* name)
+{
+    FileVersion version{};
+    if (!version_of(file->file, version))
+        return;
+    auto [seen, first] = sources_seen.try_emplace(name, SourceSeen{file->identity, version});
+    if (!first && (!(seen->second.identity == file->identity) || !(seen->second.version == version)))
+        source_changed(name);
+}
+
+}  // namespace
+
 bool open_source_file(SourceFile* file, const char* name)
 {
     file->file = open_regular_file(name, file->identity);
@@ -77,6 +93,7 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
             if (file->name == nullptr)
                 out_of_memory();
             std::memcpy(file->name, place.c_str(), place.size() + 1);
+            check_unchanged(file, file->name);
             return file;
         }
     }
@@ -86,6 +103,9 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
 
 void release_source_file(SourceFile* file)
 {
+    // A file written while it was read is caught as it is closed.
+    if (file->file != nullptr && file->name != nullptr)
+        check_unchanged(file, file->name);
     if (file->file != nullptr)
         std::fclose(file->file);
     std::free(file->buffer);
