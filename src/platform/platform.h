@@ -32,10 +32,19 @@ constexpr bool operator==(FileVersion a, FileVersion b) { return a.size == b.siz
 // The version of the file open in file; false when the system cannot tell.
 bool version_of(FILE* file, FileVersion& version);
 
+// Why a file could not be opened for reading.
+enum class OpenFailure : uint8_t {
+    none,
+    missing,        // no file of that name
+    not_regular,    // a folder, a device or a FIFO
+    unreadable,     // the system refuses to open it for reading
+    too_many_open,  // the process or the system has no more room for open files
+};
+
 // Opens name for reading when it is a regular file, without waiting for a
 // writer when it is a FIFO; sets identity. None for a missing file, a
-// folder, a device or a FIFO.
-FILE* open_regular_file(const char* name, FileIdentity& identity);
+// folder, a device or a FIFO, with why set.
+FILE* open_regular_file(const char* name, FileIdentity& identity, OpenFailure& why);
 
 // The identity of an open stream; false when the system cannot tell.
 bool identity_of(FILE* file, FileIdentity& identity);

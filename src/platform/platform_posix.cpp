@@ -91,22 +91,30 @@ bool is_stream_name(const std::string& path)
 
 }  // namespace
 
-FILE* open_regular_file(const char* name, FileIdentity& identity)
+FILE* open_regular_file(const char* name, FileIdentity& identity, OpenFailure& why)
 {
     // Only a regular file reaches its end: a device such as /dev/zero would
     // give lines for ever, and opening a FIFO would wait for a writer, so
     // the file is opened without waiting and its type checked first.
+    why = OpenFailure::none;
     int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = errno == EMFILE || errno == ENFILE             ? OpenFailure::too_many_open
+              : errno == EACCES || errno == EPERM            ? OpenFailure::unreadable
+              : errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? OpenFailure::missing
+                                                             : OpenFailure::unreadable;
         return nullptr;
+    }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
+        why = OpenFailure::not_regular;
         return nullptr;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* file = fdopen(fd, "r");
     if (file == nullptr) {
+        why = errno == EMFILE || errno == ENFILE ? OpenFailure::too_many_open : OpenFailure::unreadable;
         close(fd);
         return nullptr;
     }

@@ -128,21 +128,30 @@ bool is_direct_output(const char* name)
     return !error && fs::exists(status) && !fs::is_regular_file(status);
 }
 
-FILE* open_regular_file(const char* name, FileIdentity& identity)
+FILE* open_regular_file(const char* name, FileIdentity& identity, OpenFailure& why)
 {
     // Only a file on disk reaches its end: a device such as CON or NUL, a
     // pipe or a folder is refused. Nothing here waits for a writer. The
     // file is read in binary mode, byte for byte as on other systems: the
     // reader removes a CR before a line feed itself, and text mode would
     // end the file at its first Ctrl-Z byte.
+    why = OpenFailure::none;
     FILE* file = std::fopen(name, "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
+        // Windows refuses a folder as it refuses a file it may not read.
+        DWORD attributes = GetFileAttributesA(name);
+        why = errno == EMFILE || errno == ENFILE                                                  ? OpenFailure::too_many_open
+              : attributes == INVALID_FILE_ATTRIBUTES                                            ? OpenFailure::missing
+              : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0                                     ? OpenFailure::not_regular
+                                                                                                 : OpenFailure::unreadable;
         return nullptr;
+    }
     HANDLE handle = handle_of(file);
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
         !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         std::fclose(file);
+        why = OpenFailure::not_regular;
         return nullptr;
     }
     identity = identity_from(info);

@@ -64,13 +64,34 @@ void out_of_memory()
     abort_run();
 }
 
-void file_not_found(const char* name, const std::vector<std::string>& places)
+namespace {
+
+// A source that could not be opened: the message for name, the places
+// tried when there were more than the name itself, and the aborted line.
+[[noreturn]] void source_not_opened(const char* format, const char* name, const std::vector<std::string>& places)
 {
-    say(" File not found. (%s)\n", name);
+    say(format, name);
     if (places.size() > 1)
         for (const std::string& place : places)
             say("   tried: %s\n", place.c_str());
     end_aborted();
+}
+
+}  // namespace
+
+void file_not_found(const char* name, const std::vector<std::string>& places)
+{
+    source_not_opened(" File not found. (%s)\n", name, places);
+}
+
+void file_not_readable(const char* name, const std::vector<std::string>& places)
+{
+    source_not_opened(" File cannot be read. (%s)\n", name, places);
+}
+
+void too_many_open_files(const char* name, const std::vector<std::string>& places)
+{
+    source_not_opened(" Too many open files. (%s)\n", name, places);
 }
 
 void cannot_create(const char* name) { abort_with(" File cannot create. (%s)\n", name); }

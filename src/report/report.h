@@ -56,6 +56,10 @@ inline void check_value_fits(int32_t value, int bits)
 // The file-not-found lines for name, with the places tried when there
 // were more than the name itself.
 [[noreturn]] void file_not_found(const char* name, const std::vector<std::string>& places);
+// The same for a file that is there but cannot be read, and for a run
+// that has no room for another open file.
+[[noreturn]] void file_not_readable(const char* name, const std::vector<std::string>& places);
+[[noreturn]] void too_many_open_files(const char* name, const std::vector<std::string>& places);
 [[noreturn]] void cannot_create(const char* name);
 // The I/O error of the listing or the object file.
 [[noreturn]] void output_io_error(bool listing);

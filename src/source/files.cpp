@@ -72,9 +72,9 @@ void check_unchanged(const SourceFile* file, const char* name)
 
 }  // namespace
 
-bool open_source_file(SourceFile* file, const char* name)
+bool open_source_file(SourceFile* file, const char* name, OpenFailure& why)
 {
-    file->file = open_regular_file(name, file->identity);
+    file->file = open_regular_file(name, file->identity, why);
     return file->file != nullptr;
 }
 
@@ -87,17 +87,28 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
     file->saved_local_level = 1;
     file->saved_pre_push_depth = 1;
     std::vector<std::string> places = includer != nullptr ? include_places(name, includer) : std::vector<std::string>{name};
+    // The message names the gravest reason a place gave: a file that is
+    // there but cannot be read says more than the places where none is.
+    OpenFailure gravest = OpenFailure::missing;
     for (const std::string& place : places) {
-        if (open_source_file(file, place.c_str())) {
-            file->name = static_cast<char*>(std::malloc(place.size() + 1));
-            if (file->name == nullptr)
-                out_of_memory();
-            std::memcpy(file->name, place.c_str(), place.size() + 1);
-            check_unchanged(file, file->name);
-            return file;
+        OpenFailure why = OpenFailure::none;
+        if (!open_source_file(file, place.c_str(), why)) {
+            if (why > gravest)
+                gravest = why;
+            continue;
         }
+        file->name = static_cast<char*>(std::malloc(place.size() + 1));
+        if (file->name == nullptr)
+            out_of_memory();
+        std::memcpy(file->name, place.c_str(), place.size() + 1);
+        check_unchanged(file, file->name);
+        return file;
     }
     release_source_file(file);
+    if (gravest == OpenFailure::unreadable)
+        file_not_readable(name, places);
+    if (gravest == OpenFailure::too_many_open)
+        too_many_open_files(name, places);
     file_not_found(name, places);
 }
 

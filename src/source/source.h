@@ -93,7 +93,7 @@ inline void show_line_count()
 
 // Opens a source file for reading and records its identity; false when it
 // cannot be opened or is not a regular file.
-bool open_source_file(SourceFile* file, const char* name);
+bool open_source_file(SourceFile* file, const char* name, OpenFailure& why);
 // A new SourceFile, opened, with no parent, no arguments and saved levels
 // 1; ends the run when memory is exhausted or the file cannot be opened.
 // Without includer it is name itself; for an INCLUDE line of includer,

@@ -220,7 +220,8 @@ TEST_F(MemoryExhaustion, NoStreamForASourceFileLeavesNoDescriptor)
             int next = dup(0);
             close(next);
             exhaust_memory();
-            bool opened = open_regular_file("/proc/self/exe", identity) != nullptr;
+            OpenFailure why = OpenFailure::none;
+            bool opened = open_regular_file("/proc/self/exe", identity, why) != nullptr;
             int after = dup(0);
             std::exit(!opened && after == next ? 0 : 2);
         },

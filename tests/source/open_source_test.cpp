@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -31,26 +34,36 @@ TEST(OpenSourceFile, TakesRegularFilesOnly)
 
     struct Case {
         std::string name;
-        bool opens;
+        OpenFailure why;
     };
     std::vector<Case> cases = {
-        {regular, true},
-        {folder.string(), false},
-        {(folder / "missing.asm").string(), false},
+        {regular, OpenFailure::none},
+        {folder.string(), OpenFailure::not_regular},
+        {(folder / "missing.asm").string(), OpenFailure::missing},
+        {(folder / "missing" / "prog.asm").string(), OpenFailure::missing},
     };
 #ifdef _WIN32
-    cases.push_back({"NUL", false});
+    cases.push_back({"NUL", OpenFailure::not_regular});
 #else
     std::string fifo = (folder / "pipe.asm").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    cases.push_back({fifo, false});  // no writer: a blocking open would wait for ever
-    cases.push_back({"/dev/zero", false});
+    cases.push_back({fifo, OpenFailure::not_regular});  // no writer: a blocking open would wait for ever
+    cases.push_back({"/dev/zero", OpenFailure::not_regular});
+    // The superuser reads every file, whatever its permissions.
+    if (geteuid() != 0) {
+        std::string locked = (folder / "locked.asm").string();
+        std::fclose(std::fopen(locked.c_str(), "w"));
+        chmod(locked.c_str(), 0);
+        cases.push_back({locked, OpenFailure::unreadable});
+    }
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SourceFile file{};
-        bool opened = open_source_file(&file, c.name.c_str());
-        EXPECT_EQ(opened, c.opens);
+        OpenFailure why = OpenFailure::missing;
+        bool opened = open_source_file(&file, c.name.c_str(), why);
+        EXPECT_EQ(opened, c.why == OpenFailure::none);
+        EXPECT_EQ(why, c.why);
         if (opened) {
             char buf[line_buffer_size];
             EXPECT_EQ(read_source_piece(&file, buf), 5);
@@ -122,5 +135,32 @@ TEST(OpenSourceFile, AFileThatChangesDuringTheRunStopsIt)
     }
     remove_death_test_folder(folder);
 }
+
+#ifndef _WIN32
+// A run with no room for another open file says so, rather than that the
+// file is missing.
+TEST(OpenSourceFile, NoRoomForAnotherOpenFileIsSaidSo)
+{
+    fs::path folder = make_death_test_folder("mirk-nofile-");
+    std::string name = (folder / "prog.asm").string();
+    std::ofstream(name, std::ios::binary) << " END\n";
+    std::string console = (folder / "console.txt").string();
+    auto run = [&] {
+        std::freopen(console.c_str(), "wb", stdout);
+        // Every descriptor the limit allows is taken.
+        const rlimit limit{64, 64};
+        setrlimit(RLIMIT_NOFILE, &limit);
+        while (open("/dev/null", O_RDONLY) >= 0) {
+        }
+        new_source_file(name.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(1), "");
+    std::ifstream in(console, std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, " Too many open files. (" + name + ")\n Assemble aborted.\n");
+    remove_death_test_folder(folder);
+}
+#endif
 
 }  // namespace
