@@ -55,6 +55,7 @@ const char* define_being_read;
 std::vector<const LabelRecord*> define_labels;
 uint32_t loc_wraps;
 uint32_t pass_serial;
+bool after_pre_line;
 
 void reset_driver_state()
 {
@@ -75,6 +76,7 @@ void reset_driver_state()
     define_labels.clear();
     loc_wraps = 0;
     pass_serial = 0;
+    after_pre_line = false;
 }
 
 int fatal_seen;
@@ -153,11 +155,13 @@ void reset_expr_state()
 
 uint8_t base_opcode;
 int auto_prebyte;
+bool statement_prebyte;
 
 void reset_encode_state()
 {
     base_opcode = 0;
     auto_prebyte = 0;
+    statement_prebyte = false;
 }
 
 uint8_t pre_push_stack[max_pre_push + 1];

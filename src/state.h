@@ -94,8 +94,11 @@ enum class ErrorCode : uint16_t {
     register_label = 60,    // warning
     line_too_long = 61,     // warning
     param_in_keyword = 62,  // warning
+    byte_ends_line = 63,    // warning
+    code_past_space = 64,   // warning
+    prebyte_twice = 65,     // warning
 };
-constexpr int error_code_count = 63;  // codes 0..62
+constexpr int error_code_count = 66;  // codes 0..65
 
 // ---------------------------------------------------------------- records
 
@@ -144,6 +147,7 @@ struct SourceFile {
     size_t buffer_start;    // the bytes not yet taken are buffer[start..end)
     size_t buffer_end;
     bool buffer_at_end;  // file has no more bytes to give
+    bool nul_in_line;    // a NUL byte ended the text of a line read, for -X to report
 };
 
 constexpr int max_macro_params = 16;
@@ -246,6 +250,9 @@ extern std::vector<const LabelRecord*> define_labels;
 // this pass, so that the summary counts the bytes of every size.
 extern uint32_t loc_wraps;
 extern uint32_t pass_serial;  // counts the passes started, so that each has its own number
+// Whether the statement before this one was a PRE line that wrote its
+// prebyte (for the -X warning of a prebyte written twice).
+extern bool after_pre_line;
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)
@@ -324,6 +331,8 @@ void reset_expr_state();
 
 extern uint8_t base_opcode;
 extern int auto_prebyte;
+// Whether the last instruction encoded began with a prebyte of its own.
+extern bool statement_prebyte;
 void reset_encode_state();
 
 // ---------------------------------------------------------------- directives

@@ -100,6 +100,7 @@ void start_pass()
     listing_place.keep_on_abort = true;
 
     ++pass_serial;
+    after_pre_line = false;
     total_lines = 0;
     end_reached = 0;
     equ_changed = 0;
@@ -185,6 +186,23 @@ void define_line_label(const char* name)
 
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
+namespace {
+
+// With -X in the code pass, after a statement: code that lies past the
+// CPU's address space, and a PRE line's prebyte before an instruction
+// that writes its own.
+void check_statement_extras(int id, int32_t loc_before)
+{
+    constexpr uint32_t address_space = 0x100000;
+    if (id != kw_org && loc != loc_before && static_cast<uint32_t>(loc) > address_space)
+        note_extra_warning(ErrorCode::code_past_space);
+    if (after_pre_line && statement_prebyte)
+        note_extra_warning(ErrorCode::prebyte_twice);
+    after_pre_line = id == kw_pre && line_err == ErrorCode::none;
+}
+
+}  // namespace
+
 void process_line()
 {
     // A line of a branch not taken is read up to its operation, which may
@@ -260,7 +278,11 @@ void process_line()
             return;
         }
     }
+    int32_t loc_before = loc;
+    statement_prebyte = false;
     dispatch_statement(id);
+    if (warn_extra && pass == Pass::code)
+        check_statement_extras(id, loc_before);
 }
 
 void print_summary(FILE* out)

@@ -253,8 +253,10 @@ ErrorCode alu_bytes(AluGroup group, uint8_t base, const OperandInfo& first, cons
         uint8_t prebyte = 0;
         if (prebyte_of(form.prebyte, first, second, context, out, prebyte) != 0)
             return ErrorCode::prebyte;
-        if (prebyte != 0)
+        if (prebyte != 0) {
             put_byte(out, prebyte);
+            out.own_prebyte = true;
+        }
         put_byte(out, mnemonic->op[i]);
         put_tail(out, form.tail, first, second);
         if (context.extra_warnings)

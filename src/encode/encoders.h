@@ -204,6 +204,8 @@ struct StatementBytes {
     int count;
     // The first extra warning that the statement gives, none for none.
     ErrorCode warning;
+    // Whether the instruction's bytes begin with a prebyte of its own.
+    bool own_prebyte;
 };
 // Keeps code as the statement's extra warning unless it has one already.
 inline void note_warning(StatementBytes& out, ErrorCode code)
@@ -245,6 +247,7 @@ inline ErrorCode finish_statement(ErrorCode e, const StatementBytes& s)
 {
     if (s.warning != ErrorCode::none)
         note_extra_warning(s.warning);
+    statement_prebyte = s.own_prebyte;
     if (e != ErrorCode::none)
         return e;
     for (int i = 0; i < s.count; ++i)

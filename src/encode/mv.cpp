@@ -293,8 +293,11 @@ ErrorCode mv_bytes(InstructionClass cls, const OperandInfo& dst, const OperandIn
     else if (form->add == AddRegister::src)
         opcode += src.sub;
 
-    if (prebyte != 0)
+    if (prebyte != 0) {
         put_byte(out, prebyte);
+        out.own_prebyte = true;
+
+    }
     put_byte(out, opcode);
     put_tail(out, form->tail, column, dst, src);
     if (context.extra_warnings)

@@ -241,10 +241,13 @@ ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const Opera
         uint8_t prebyte = 0;
         if (prebyte_of(PrebyteArgs::first, op, op, context, out, prebyte) != 0)
             return ErrorCode::prebyte;
-        if (prebyte != 0)
+        if (prebyte != 0) {
             put_byte(out, prebyte);
+            out.own_prebyte = true;
+        }
     } else if (form->prebyte == Prebyte::absolute) {
         put_byte(out, absolute_prebyte);
+        out.own_prebyte = true;
     }
 
     int opcode = form->value;

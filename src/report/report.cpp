@@ -77,6 +77,9 @@ constexpr ErrorInfo error_table[] = {
     /* 60 */ {true, "Warning: Label is a register name"},
     /* 61 */ {true, "Warning: Line longer than 254 characters"},
     /* 62 */ {true, "Warning: Macro parameter replaced in a keyword"},
+    /* 63 */ {true, "Warning: NUL or 1AH byte ends the line"},
+    /* 64 */ {true, "Warning: Code past FFFFFH"},
+    /* 65 */ {true, "Warning: PRE before an instruction with its own prebyte"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");

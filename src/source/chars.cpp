@@ -199,7 +199,8 @@ static_assert(source_buffer_size > piece_window);
 
 int read_source_piece(SourceFile* file, char* buf)
 {
-    if (file->buffer == nullptr) {
+    bool first_piece = file->buffer == nullptr;
+    if (first_piece) {
         // The byte after the buffer is room for the NUL that bounds the
         // scan of take_whole_line.
         file->buffer = static_cast<char*>(std::malloc(source_buffer_size + 1));
@@ -218,6 +219,12 @@ int read_source_piece(SourceFile* file, char* buf)
             file->buffer_at_end = true;
         file->buffer_end = available + got;
         available += got;
+    }
+    // An editor's UTF-8 byte-order mark at the start of a file is no text
+    // of its first line.
+    if (first_piece && available >= 3 && std::memcmp(file->buffer, "\xEF\xBB\xBF", 3) == 0) {
+        file->buffer_start = 3;
+        available -= 3;
     }
     size_t taken = 0;
     int n = cut_piece(file->buffer + file->buffer_start, available, file->buffer_at_end, buf, taken);
@@ -298,6 +305,10 @@ int read_source_text(SourceFile* file, char* buf)
     int length = read_source_piece(file, buf);
     if (length < 0)
         return -1;
+    bool feed = buf[length - 1] == '\n';
     strip_line_end(buf, length);
-    return static_cast<int>(std::strlen(buf));
+    int text = static_cast<int>(std::strlen(buf));
+    if (text < length - (feed ? 1 : 0))
+        file->nul_in_line = true;
+    return text;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "report/report.h"
 #include "state.h"
@@ -75,9 +76,14 @@ inline int read_file_line()
         line[0] = '\0';
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
-    } else if (length == max_line_length && warn_extra && drop_rest_of_line(cur_file)) {
+    } else if (warn_extra) {
         // With -X a long line is one line, cut to its first characters.
-        note_extra_warning(ErrorCode::line_too_long);
+        if (length == max_line_length && drop_rest_of_line(cur_file))
+            note_extra_warning(ErrorCode::line_too_long);
+        // The text of a line ends at a NUL or at the end marker.
+        if (cur_file->nul_in_line || std::memchr(line, end_marker, static_cast<size_t>(length)) != nullptr)
+            note_extra_warning(ErrorCode::byte_ends_line);
+        cur_file->nul_in_line = false;
     }
     return length;
 }

@@ -1,0 +1,6 @@
+﻿START:	NOP
+	RETI
+	SC
+	RC
+	HALT
+	END
