@@ -142,6 +142,7 @@ struct SourceFile {
     int saved_local_level;
     int saved_pre_push_depth;
     int saved_if_depth;
+    int rept_level;  // the REPT blocks under way at its INCLUDE: its lines come before their next ones
     FileIdentity identity;  // of the open file, to refuse an INCLUDE of a file already open
     char* buffer;           // bytes read ahead from file, none before the first line
     size_t buffer_start;    // the bytes not yet taken are buffer[start..end)

@@ -64,9 +64,11 @@ bool rept_feed_line();
 // expansion or the file; the same tells where the line being assembled
 // came from, since a block and an expansion end only when the line after
 // their last one is asked for.
+// A file included by a line of the innermost block is read to its end
+// before the block's next line.
 inline bool rept_feeds_next_line()
 {
-    return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth);
+    return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth) && cur_file->rept_level < rept_depth;
 }
 inline LineSource current_line_source()
 {

@@ -1,0 +1,6 @@
+	REPT	1
+	DB	1
+	INCLUDE	j.inc
+	DB	2
+	ENDR
+	END

@@ -1,0 +1,4 @@
+	REPT	2
+	INCLUDE	j.inc
+	ENDR
+	END
