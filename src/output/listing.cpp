@@ -103,35 +103,60 @@ void list_line_start()
 
 bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
 
+namespace {
+
+// Puts b, which stands at loc, on the listing line being built when
+// listing says so, and into the object file when it is written.
+inline void write_emitted_byte(uint8_t b, bool listing)
+{
+    if (listing) {
+        if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
+            list_line_start();
+        pending_hex_byte(b);
+        if (++list_bytes_on_line == columns.bytes_per_line) {
+            // The last byte of a line ends it, in the plain form even
+            // in comment mode; the lines that go on after it show the
+            // source text only if the layout says so.
+            write_source_text(false);
+            if (!columns.continuation_source)
+                list_source_copy[0] = '\0';
+        }
+    }
+    if (write_object)
+        object_put_byte(b);
+}
+
+}  // namespace
+
 void emit_byte(int b)
 {
-    if (emitted_bytes_written()) {
-        if (listing_active()) {
-            if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
-                list_line_start();
-            pending_hex_byte(b);
-            if (++list_bytes_on_line == columns.bytes_per_line) {
-                // The last byte of a line ends it, in the plain form even
-                // in comment mode; the lines that go on after it show the
-                // source text only if the layout says so.
-                write_source_text(false);
-                if (!columns.continuation_source)
-                    list_source_copy[0] = '\0';
-            }
-        }
-        if (write_object)
-            object_put_byte(static_cast<uint8_t>(b));
-    }
+    if (emitted_bytes_written())
+        write_emitted_byte(static_cast<uint8_t>(b), listing_active());
     advance_loc(1);
+}
+
+void emit_byte_run(const uint8_t* bytes, int count)
+{
+    // Where no byte is written (the passes before the code pass) the bytes
+    // only move loc, which goes past them all at once.
+    if (!emitted_bytes_written()) {
+        advance_loc(static_cast<uint32_t>(count));
+        return;
+    }
+    // Each byte is written at its own address: the listing line starts at
+    // that of its first byte, and the address layouts give every byte its
+    // own.
+    bool listing = listing_active();
+    for (int i = 0; i < count; ++i) {
+        write_emitted_byte(bytes[i], listing);
+        advance_loc(1);
+    }
 }
 
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
 {
-    emit_byte(b0);
-    if (n > 1)
-        emit_byte(b1);
-    if (n > 3)
-        emit_byte(b2);
+    const uint8_t bytes[3] = {b0, b1, b2};
+    emit_byte_run(bytes, n > 3 ? 3 : n > 1 ? 2 : 1);
 }
 
 void list_flush_line()

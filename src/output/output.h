@@ -78,6 +78,8 @@ inline void advance_loc(uint32_t count)
 }
 
 void emit_byte(int b);
+// The count bytes at bytes in order, as count calls of emit_byte would.
+void emit_byte_run(const uint8_t* bytes, int count);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
 // Makes the length characters of text the source text of the next listing
