@@ -366,11 +366,13 @@ TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
 
 TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
 {
-    // A stream opened for reading refuses every write and sets its error flag.
+    // The head goes to a good stream; then a stream opened for reading,
+    // which refuses every write and sets its error flag, takes the byte.
+    object_type = 'H';
+    write_object_header();
     std::fclose(object_file);
     object_file = std::fopen("/dev/null", "rb");
     ASSERT_NE(object_file, nullptr);
-    object_type = 'H';
     EXPECT_EXIT(object_put_byte(0x12), ::testing::ExitedWithCode(1), "");
 }
 
