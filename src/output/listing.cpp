@@ -10,8 +10,6 @@ namespace {
 
 constexpr const ListingColumns& columns = listing_columns;
 
-bool listing_active() { return pass == Pass::code && write_listing && !errors_only_listing; }
-
 // The end of a listing line, put together where its address and bytes
 // stand and written with them in one call: the blanks of the bytes the
 // line does not fill, the tab, the comment mark, the source copy and the
@@ -101,8 +99,6 @@ void list_line_start()
     list_bytes_on_line = 0;
 }
 
-bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
-
 namespace {
 
 // Puts b, which stands at loc, on the listing line being built when
@@ -135,14 +131,8 @@ void emit_byte(int b)
     advance_loc(1);
 }
 
-void emit_byte_run(const uint8_t* bytes, int count)
+void write_byte_run(const uint8_t* bytes, int count)
 {
-    // Where no byte is written (the passes before the code pass) the bytes
-    // only move loc, which goes past them all at once.
-    if (!emitted_bytes_written()) {
-        advance_loc(static_cast<uint32_t>(count));
-        return;
-    }
     // Each byte is written at its own address: the listing line starts at
     // that of its first byte, and the address layouts give every byte its
     // own.
