@@ -137,6 +137,12 @@ void write_byte_run(const uint8_t* bytes, int count)
     // that of its first byte, and the address layouts give every byte its
     // own.
     bool listing = listing_active();
+    if (!listing) {
+        // Only the object file takes them.
+        object_put_bytes(bytes, count);
+        advance_loc(static_cast<uint32_t>(count));
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         write_emitted_byte(bytes[i], listing);
         advance_loc(1);

@@ -173,14 +173,12 @@ void put_text(const char* text)
 }
 
 // Signed 32-bit sum and difference without overflow: values wrap modulo 2^32.
-// A code byte in a layout that gives its address or writes it as
-// hexadecimal digits.
-[[gnu::noinline]] void put_coded_byte(Layout layout, uint8_t b)
+// A code byte that stands at address at, in a layout that gives its
+// address or writes it as hexadecimal digits.
+[[gnu::noinline]] void put_coded_byte(Layout layout, int32_t at, uint8_t b)
 {
     if (is_address_layout(layout)) {
-        // The byte stands at the location counter, which moves past it
-        // after this call.
-        record_byte(layout, shown_address(loc), b);
+        record_byte(layout, shown_address(at), b);
         return;
     }
     if (layout == Layout::qev)
@@ -280,10 +278,26 @@ void object_put_byte(uint8_t b)
 {
     // The layouts that put each byte as it is take the short way.
     if (code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob) {
-        put_raw(b);
+        put_byte(b, object_file);
+        check_object_io();
         return;
     }
-    put_coded_byte(code_layout, b);
+    // The byte stands at the location counter, which moves past it after
+    // this call.
+    put_coded_byte(code_layout, loc, b);
+}
+
+void object_put_bytes(const uint8_t* bytes, int count)
+{
+    if (code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob) {
+        for (int i = 0; i < count; ++i)
+            put_raw(bytes[i]);
+        return;
+    }
+    // The first byte stands at the location counter, which moves past
+    // them all after this call.
+    for (int i = 0; i < count; ++i)
+        put_coded_byte(code_layout, static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(i)), bytes[i]);
 }
 
 void write_object_trailer()
