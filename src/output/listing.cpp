@@ -86,67 +86,76 @@ void list_show_as_comment(bool comment) { list_comment_mode = comment ? 1 : 0; }
 
 void list_show_as_skipped() { list_comment_mode = list_skipped_mode; }
 
-void list_line_start()
+namespace {
+
+// Starts a listing line at address at: the address and the blanks up to
+// the first byte. The line before was written out at its last byte or its
+// end, so nothing else is pending.
+void start_line_at(int32_t at)
 {
-    // The address and the blanks up to the first byte. The line before
-    // was written out at its last byte or its end, so nothing else is
-    // pending.
     char* out = list_pending_text + list_pending_length;
-    put_hex_digits<columns.address_digits>(out, shown_address(loc));
+    put_hex_digits<columns.address_digits>(out, shown_address(at));
     std::memset(out + columns.address_digits, ' ', columns.bytes_start - columns.address_digits);
     list_pending_length += columns.bytes_start;
     list_line_pending = 0;
     list_bytes_on_line = 0;
 }
 
-namespace {
-
-// Puts b, which stands at loc, on the listing line being built when
-// listing says so, and into the object file when it is written.
-inline void write_emitted_byte(uint8_t b, bool listing)
+// Puts b, which stands at address at, on the listing line being built.
+inline void list_byte(uint8_t b, int32_t at)
 {
-    if (listing) {
-        if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
-            list_line_start();
-        pending_hex_byte(b);
-        if (++list_bytes_on_line == columns.bytes_per_line) {
-            // The last byte of a line ends it, in the plain form even
-            // in comment mode; the lines that go on after it show the
-            // source text only if the layout says so.
-            write_source_text(false);
-            if (!columns.continuation_source)
-                list_source_copy[0] = '\0';
-        }
+    if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
+        start_line_at(at);
+    pending_hex_byte(b);
+    if (++list_bytes_on_line == columns.bytes_per_line) {
+        // The last byte of a line ends it, in the plain form even in
+        // comment mode; the lines that go on after it show the source
+        // text only if the layout says so.
+        write_source_text(false);
+        if (!columns.continuation_source)
+            list_source_copy[0] = '\0';
     }
-    if (write_object)
-        object_put_byte(b);
 }
 
 }  // namespace
 
+void list_line_start() { start_line_at(loc); }
+
 void emit_byte(int b)
 {
-    if (emitted_bytes_written())
-        write_emitted_byte(static_cast<uint8_t>(b), listing_active());
+    if (emitted_bytes_written()) {
+        if (listing_active())
+            list_byte(static_cast<uint8_t>(b), loc);
+        if (write_object)
+            object_put_byte(static_cast<uint8_t>(b), loc);
+    }
     advance_loc(1);
 }
 
 void write_byte_run(const uint8_t* bytes, int count)
 {
-    // Each byte is written at its own address: the listing line starts at
-    // that of its first byte, and the address layouts give every byte its
-    // own.
-    bool listing = listing_active();
-    if (!listing) {
+    if (!listing_active()) {
         // Only the object file takes them.
         object_put_bytes(bytes, count);
         advance_loc(static_cast<uint32_t>(count));
         return;
     }
-    for (int i = 0; i < count; ++i) {
-        write_emitted_byte(bytes[i], listing);
-        advance_loc(1);
+    // Each byte goes to the listing and then to the object file, at its
+    // own address: a listing line starts at that of its first byte, and
+    // the address layouts give every byte its own. Nothing reads loc
+    // before it moves past them all.
+    uint32_t start = static_cast<uint32_t>(loc);
+    if (write_object) {
+        for (int i = 0; i < count; ++i) {
+            int32_t at = static_cast<int32_t>(start + static_cast<uint32_t>(i));
+            list_byte(bytes[i], at);
+            object_put_byte(bytes[i], at);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            list_byte(bytes[i], static_cast<int32_t>(start + static_cast<uint32_t>(i)));
     }
+    advance_loc(static_cast<uint32_t>(count));
 }
 
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)

@@ -274,7 +274,7 @@ void write_object_header()
     }
 }
 
-void object_put_byte(uint8_t b)
+void object_put_byte(uint8_t b, int32_t at)
 {
     // The layouts that put each byte as it is take the short way.
     if (code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob) {
@@ -282,9 +282,7 @@ void object_put_byte(uint8_t b)
         check_object_io();
         return;
     }
-    // The byte stands at the location counter, which moves past it after
-    // this call.
-    put_coded_byte(code_layout, loc, b);
+    put_coded_byte(code_layout, at, b);
 }
 
 void object_put_bytes(const uint8_t* bytes, int count)

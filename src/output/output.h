@@ -118,8 +118,8 @@ AddressText address_text(int32_t v);
 // The two hexadecimal digits of the low byte of b, written to file.
 void write_hex_byte(FILE* file, int b);
 void write_object_header();
-// Puts the code byte b, which stands at loc.
-void object_put_byte(uint8_t b);
+// Puts the code byte b, which stands at address at.
+void object_put_byte(uint8_t b, int32_t at);
 // Puts the count code bytes at bytes, the first of which stands at loc.
 void object_put_bytes(const uint8_t* bytes, int count);
 void write_object_trailer();

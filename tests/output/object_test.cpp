@@ -56,7 +56,7 @@ protected:
         loc = origin + length;
         write_object_header();
         for (uint8_t b : code)
-            object_put_byte(b);
+            object_put_byte(b, loc);
         write_object_trailer();
         return contents();
     }
@@ -348,7 +348,7 @@ TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
                 for (uint32_t i = 0; i < run.count; ++i) {
                     loc = static_cast<int32_t>(run.address + i);
                     expected[run.address + i] = byte_at(run.address + i);
-                    object_put_byte(byte_at(run.address + i));
+                    object_put_byte(byte_at(run.address + i), loc);
                 }
             }
             write_object_trailer();
@@ -373,7 +373,7 @@ TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
     std::fclose(object_file);
     object_file = std::fopen("/dev/null", "rb");
     ASSERT_NE(object_file, nullptr);
-    EXPECT_EXIT(object_put_byte(0x12), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(object_put_byte(0x12, loc), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(WriteHexByte, LowEightBitsInUpperCase)
