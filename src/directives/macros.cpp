@@ -239,7 +239,7 @@ bool replace_at(int start, int length, const char* text, int text_length, int& l
     return true;
 }
 
-void substitute_params(const MacroRecord* m, int first, int length)
+int substitute_params(const MacroRecord* m, int first, int length)
 {
     for (int i = first; i < m->param_count; ++i) {
         const char* name = m->params[i];
@@ -250,10 +250,11 @@ void substitute_params(const MacroRecord* m, int first, int length)
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
             // A replacement that does not fit ends the substitution.
             if (!replace_at(found, name_length, argument, argument_length, length))
-                return;
+                return length;
             pos = found + argument_length;
         }
     }
+    return length;
 }
 
 void define_macro()
@@ -376,7 +377,7 @@ void start_macro_call(MacroRecord* m)
     }
 }
 
-bool macro_feed_line()
+bool macro_feed_line(size_t& length)
 {
     // The expansion ends when the line after the last body line is asked
     // for, so that the last body line is still part of it: a call there is
@@ -388,9 +389,8 @@ bool macro_feed_line()
     const char* text = cur_macro->lines[macro_line_index];
     size_t text_length = std::strlen(text);
     std::memcpy(line, text, text_length + 1);
-    int length = static_cast<int>(text_length);
     // Until a parameter is replaced, the line is the body line as written.
-    substitute_params(cur_macro, cur_macro->first_param[macro_line_index], length);
+    length = static_cast<size_t>(substitute_params(cur_macro, cur_macro->first_param[macro_line_index], static_cast<int>(text_length)));
     ++macro_line_index;
     if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
         line_err = ErrorCode::missing_macro_param;
