@@ -326,6 +326,7 @@ void define_macro()
             break;
         if (m != nullptr && count < max_macro_lines) {
             m->lines[count] = copy_text(line);
+            m->line_lengths[count] = static_cast<uint16_t>(std::strlen(line));
             m->first_param[count] = static_cast<uint8_t>(first_param_in_line(m));
         }
         ++count;
@@ -387,7 +388,7 @@ bool macro_feed_line(size_t& length)
         return false;
     }
     const char* text = cur_macro->lines[macro_line_index];
-    size_t text_length = std::strlen(text);
+    size_t text_length = cur_macro->line_lengths[macro_line_index];
     std::memcpy(line, text, text_length + 1);
     // Until a parameter is replaced, the line is the body line as written.
     length = static_cast<size_t>(substitute_params(cur_macro, cur_macro->first_param[macro_line_index], static_cast<int>(text_length)));
