@@ -132,18 +132,14 @@ void emit_byte(int b)
     advance_loc(1);
 }
 
-void write_byte_run(const uint8_t* bytes, int count)
+namespace {
+
+// Writes the count bytes at bytes to the listing and, when it is written,
+// to the object file: each to the listing and then to the object file, at
+// its own address, the first at loc. A listing line starts at the address
+// of its first byte, and the address layouts give every byte its own.
+void list_byte_run(const uint8_t* bytes, int count)
 {
-    if (!listing_active()) {
-        // Only the object file takes them.
-        object_put_bytes(bytes, count);
-        advance_loc(static_cast<uint32_t>(count));
-        return;
-    }
-    // Each byte goes to the listing and then to the object file, at its
-    // own address: a listing line starts at that of its first byte, and
-    // the address layouts give every byte its own. Nothing reads loc
-    // before it moves past them all.
     uint32_t start = static_cast<uint32_t>(loc);
     if (write_object) {
         for (int i = 0; i < count; ++i) {
@@ -155,6 +151,18 @@ void write_byte_run(const uint8_t* bytes, int count)
         for (int i = 0; i < count; ++i)
             list_byte(bytes[i], static_cast<int32_t>(start + static_cast<uint32_t>(i)));
     }
+}
+
+}  // namespace
+
+void write_byte_run(const uint8_t* bytes, int count)
+{
+    // Nothing reads loc while the bytes are written: it moves past them
+    // all once they are.
+    if (listing_active())
+        list_byte_run(bytes, count);
+    else
+        object_put_bytes(bytes, count);
     advance_loc(static_cast<uint32_t>(count));
 }
 

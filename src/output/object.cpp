@@ -44,8 +44,10 @@ Layout layout_of(char type)
 }
 
 // The layout of the code bytes, worked out once by write_object_header,
-// which runs before the code pass, rather than for every byte.
+// which runs before the code pass, rather than for every byte, and whether
+// it puts each byte as it is.
 Layout code_layout = Layout::binary_with_header;
+bool plain_code_bytes = true;
 
 bool is_address_layout(Layout layout) { return layout == Layout::intel_hex || layout == Layout::s_records; }
 
@@ -222,6 +224,7 @@ void write_object_header()
     store_three(length_offset, length);
     store_three(origin_offset, org_start);
     code_layout = layout_of(object_type);
+    plain_code_bytes = code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob;
     switch (code_layout) {
     case Layout::binary:
         for (int i = length_offset; i < length_offset + 6; ++i)
@@ -276,8 +279,7 @@ void write_object_header()
 
 void object_put_byte(uint8_t b, int32_t at)
 {
-    // The layouts that put each byte as it is take the short way.
-    if (code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob) {
+    if (plain_code_bytes) {
         put_byte(b, object_file);
         check_object_io();
         return;
@@ -287,9 +289,15 @@ void object_put_byte(uint8_t b, int32_t at)
 
 void object_put_bytes(const uint8_t* bytes, int count)
 {
-    if (code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob) {
-        for (int i = 0; i < count; ++i)
-            put_raw(bytes[i]);
+    if (plain_code_bytes) {
+        // The stream is the object file, which is open while code bytes
+        // come.
+        FILE* file = object_file;
+        for (int i = 0; i < count; ++i) {
+            put_byte(bytes[i], file);
+            if (stream_failed(file))
+                output_io_error(false);
+        }
         return;
     }
     // The first byte stands at the location counter, which moves past
