@@ -200,8 +200,10 @@ void kmp_next_table(const char* pattern, int m, int* next)
 
 int kmp_find(const char* text, int n, int from, const char* pattern, int m)
 {
+    // The table is made at the first mismatch after a partial match: most
+    // searches end without one.
     int next[max_macro_name + 2];
-    kmp_next_table(pattern, m, next);
+    bool next_made = false;
     int matched = 0;  // pattern characters matched up to text[j - 1]
     for (int j = from; j < n; ++j) {
         if (matched == 0) {
@@ -215,10 +217,16 @@ int kmp_find(const char* text, int n, int from, const char* pattern, int m)
             }
         } else {
             // After a mismatch the table tells how much of the match stands.
-            while (matched > 0 && pattern[matched] != text[j])
-                matched = next[matched + 1] - 1;
-            if (matched == 0 && pattern[0] != text[j])
-                continue;
+            if (pattern[matched] != text[j]) {
+                if (!next_made) {
+                    kmp_next_table(pattern, m, next);
+                    next_made = true;
+                }
+                while (matched > 0 && pattern[matched] != text[j])
+                    matched = next[matched + 1] - 1;
+                if (matched == 0 && pattern[0] != text[j])
+                    continue;
+            }
         }
         if (++matched == m)
             return j + 1 - m;
