@@ -247,8 +247,7 @@ inline ErrorCode finish_statement(ErrorCode e, const StatementBytes& s)
         note_extra_warning(s.warning);
     if (e != ErrorCode::none)
         return e;
-    for (int i = 0; i < s.count; ++i)
-        emit_byte(s.bytes[i]);
+    emit_byte_run(s.bytes, s.count);
     return ErrorCode::none;
 }
 
