@@ -161,6 +161,9 @@ struct MacroRecord {
     uint8_t param_count;
     char params[max_macro_params][max_macro_name + 1];
     char* lines[max_macro_lines];
+    // The length of each body line, so that an expansion copies it
+    // without measuring it.
+    uint16_t line_lengths[max_macro_lines];
     // For each body line, the first parameter whose name stands in it as
     // written, param_count when none does: the parameters before it have
     // nothing to replace there.

@@ -93,9 +93,10 @@ MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
 void start_macro_call(MacroRecord* m);
 // The expansion feed: puts the next body line of cur_macro into line with
-// its parameters replaced and returns true, or ends the expansion and
-// returns false when the body is used up. May set line_err.
-bool macro_feed_line();
+// its parameters replaced, sets length to the length of its text and
+// returns true, or ends the expansion and returns false when the body is
+// used up. May set line_err.
+bool macro_feed_line(size_t& length);
 // Replaces, in the length characters of line, every occurrence of each
 // parameter name of m from parameter first on by the argument of the same
 // position (the empty text when the call had fewer), parameter after
@@ -105,8 +106,8 @@ bool macro_feed_line();
 // an argument is never searched again for the same name, but the later
 // names search the whole line. A replacement that would make the line
 // longer than max_line_length is not made: the line gets error 25 and the
-// substitution ends there.
-void substitute_params(const MacroRecord* m, int first, int length);
+// substitution ends there. Returns the length of the line that results.
+int substitute_params(const MacroRecord* m, int first, int length);
 // The 0-based index of the first occurrence of the m characters of
 // pattern (1 to max_macro_name of them, as a parameter name has) in the n
 // characters of text, searching from index from on; -1 when there is none.

@@ -200,8 +200,10 @@ void kmp_next_table(const char* pattern, int m, int* next)
 
 int kmp_find(const char* text, int n, int from, const char* pattern, int m)
 {
+    // The table is made at the first mismatch after a partial match: most
+    // searches end without one.
     int next[max_macro_name + 2];
-    kmp_next_table(pattern, m, next);
+    bool next_made = false;
     int matched = 0;  // pattern characters matched up to text[j - 1]
     for (int j = from; j < n; ++j) {
         if (matched == 0) {
@@ -215,10 +217,16 @@ int kmp_find(const char* text, int n, int from, const char* pattern, int m)
             }
         } else {
             // After a mismatch the table tells how much of the match stands.
-            while (matched > 0 && pattern[matched] != text[j])
-                matched = next[matched + 1] - 1;
-            if (matched == 0 && pattern[0] != text[j])
-                continue;
+            if (pattern[matched] != text[j]) {
+                if (!next_made) {
+                    kmp_next_table(pattern, m, next);
+                    next_made = true;
+                }
+                while (matched > 0 && pattern[matched] != text[j])
+                    matched = next[matched + 1] - 1;
+                if (matched == 0 && pattern[0] != text[j])
+                    continue;
+            }
         }
         if (++matched == m)
             return j + 1 - m;
@@ -239,7 +247,7 @@ bool replace_at(int start, int length, const char* text, int text_length, int& l
     return true;
 }
 
-void substitute_params(const MacroRecord* m, int first, int length)
+int substitute_params(const MacroRecord* m, int first, int length)
 {
     for (int i = first; i < m->param_count; ++i) {
         const char* name = m->params[i];
@@ -250,10 +258,11 @@ void substitute_params(const MacroRecord* m, int first, int length)
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
             // A replacement that does not fit ends the substitution.
             if (!replace_at(found, name_length, argument, argument_length, length))
-                return;
+                return length;
             pos = found + argument_length;
         }
     }
+    return length;
 }
 
 ErrorCode define_macro()
@@ -319,6 +328,7 @@ ErrorCode define_macro()
             break;
         if (m != nullptr && count < max_macro_lines) {
             m->lines[count] = copy_text(line);
+            m->line_lengths[count] = static_cast<uint16_t>(std::strlen(line));
             m->first_param[count] = static_cast<uint8_t>(first_param_in_line(m));
         }
         ++count;
@@ -371,7 +381,7 @@ void start_macro_call(MacroRecord* m)
     }
 }
 
-bool macro_feed_line()
+bool macro_feed_line(size_t& length)
 {
     // The expansion ends when the line after the last body line is asked
     // for, so that the last body line is still part of it: a call there is
@@ -381,11 +391,10 @@ bool macro_feed_line()
         return false;
     }
     const char* text = cur_macro->lines[macro_line_index];
-    size_t text_length = std::strlen(text);
+    size_t text_length = cur_macro->line_lengths[macro_line_index];
     std::memcpy(line, text, text_length + 1);
-    int length = static_cast<int>(text_length);
     // Until a parameter is replaced, the line is the body line as written.
-    substitute_params(cur_macro, cur_macro->first_param[macro_line_index], length);
+    length = static_cast<size_t>(substitute_params(cur_macro, cur_macro->first_param[macro_line_index], static_cast<int>(text_length)));
     ++macro_line_index;
     if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
         line_err = ErrorCode::missing_macro_param;

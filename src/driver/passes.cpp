@@ -134,9 +134,9 @@ size_t read_source_line()
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
-            if (macro_feed_line()) {
+            if (size_t length; macro_feed_line(length)) {
                 if (line[0] != '\0' || line_err != ErrorCode::none)
-                    return std::strlen(line);
+                    return length;
                 continue;
             }
             if (rept_depth > 0)

@@ -250,8 +250,7 @@ inline ErrorCode finish_statement(ErrorCode e, const StatementBytes& s)
     statement_prebyte = s.own_prebyte;
     if (e != ErrorCode::none)
         return e;
-    for (int i = 0; i < s.count; ++i)
-        emit_byte(s.bytes[i]);
+    emit_byte_run(s.bytes, s.count);
     return ErrorCode::none;
 }
 

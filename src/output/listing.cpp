@@ -10,8 +10,6 @@ namespace {
 
 constexpr const ListingColumns& columns = listing_columns;
 
-bool listing_active() { return pass == Pass::code && write_listing && !errors_only_listing; }
-
 // The end of a listing line, put together where its address and bytes
 // stand and written with them in one call: the blanks of the bytes the
 // line does not fill, the tab, the comment mark, the source copy and the
@@ -88,50 +86,90 @@ void list_show_as_comment(bool comment) { list_comment_mode = comment ? 1 : 0; }
 
 void list_show_as_skipped() { list_comment_mode = list_skipped_mode; }
 
-void list_line_start()
+namespace {
+
+// Starts a listing line at address at: the address and the blanks up to
+// the first byte. The line before was written out at its last byte or its
+// end, so nothing else is pending.
+void start_line_at(int32_t at)
 {
-    // The address and the blanks up to the first byte. The line before
-    // was written out at its last byte or its end, so nothing else is
-    // pending.
     char* out = list_pending_text + list_pending_length;
-    put_hex_digits<columns.address_digits>(out, shown_address(loc));
+    put_hex_digits<columns.address_digits>(out, shown_address(at));
     std::memset(out + columns.address_digits, ' ', columns.bytes_start - columns.address_digits);
     list_pending_length += columns.bytes_start;
     list_line_pending = 0;
     list_bytes_on_line = 0;
 }
 
-bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
+// Puts b, which stands at address at, on the listing line being built.
+inline void list_byte(uint8_t b, int32_t at)
+{
+    if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
+        start_line_at(at);
+    pending_hex_byte(b);
+    if (++list_bytes_on_line == columns.bytes_per_line) {
+        // The last byte of a line ends it, in the plain form even in
+        // comment mode; the lines that go on after it show the source
+        // text only if the layout says so.
+        write_source_text(false);
+        if (!columns.continuation_source)
+            list_source_copy[0] = '\0';
+    }
+}
+
+}  // namespace
+
+void list_line_start() { start_line_at(loc); }
 
 void emit_byte(int b)
 {
     if (emitted_bytes_written()) {
-        if (listing_active()) {
-            if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
-                list_line_start();
-            pending_hex_byte(b);
-            if (++list_bytes_on_line == columns.bytes_per_line) {
-                // The last byte of a line ends it, in the plain form even
-                // in comment mode; the lines that go on after it show the
-                // source text only if the layout says so.
-                write_source_text(false);
-                if (!columns.continuation_source)
-                    list_source_copy[0] = '\0';
-            }
-        }
+        if (listing_active())
+            list_byte(static_cast<uint8_t>(b), loc);
         if (write_object)
-            object_put_byte(static_cast<uint8_t>(b));
+            object_put_byte(static_cast<uint8_t>(b), loc);
     }
     advance_loc(1);
 }
 
+namespace {
+
+// Writes the count bytes at bytes to the listing and, when it is written,
+// to the object file: each to the listing and then to the object file, at
+// its own address, the first at loc. A listing line starts at the address
+// of its first byte, and the address layouts give every byte its own.
+void list_byte_run(const uint8_t* bytes, int count)
+{
+    uint32_t start = static_cast<uint32_t>(loc);
+    if (write_object) {
+        for (int i = 0; i < count; ++i) {
+            int32_t at = static_cast<int32_t>(start + static_cast<uint32_t>(i));
+            list_byte(bytes[i], at);
+            object_put_byte(bytes[i], at);
+        }
+    } else {
+        for (int i = 0; i < count; ++i)
+            list_byte(bytes[i], static_cast<int32_t>(start + static_cast<uint32_t>(i)));
+    }
+}
+
+}  // namespace
+
+void write_byte_run(const uint8_t* bytes, int count)
+{
+    // Nothing reads loc while the bytes are written: it moves past them
+    // all once they are.
+    if (listing_active())
+        list_byte_run(bytes, count);
+    else
+        object_put_bytes(bytes, count);
+    advance_loc(static_cast<uint32_t>(count));
+}
+
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
 {
-    emit_byte(b0);
-    if (n > 1)
-        emit_byte(b1);
-    if (n > 3)
-        emit_byte(b2);
+    const uint8_t bytes[3] = {b0, b1, b2};
+    emit_byte_run(bytes, n > 3 ? 3 : n > 1 ? 2 : 1);
 }
 
 void list_flush_line()

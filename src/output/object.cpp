@@ -43,6 +43,12 @@ Layout layout_of(char type)
     }
 }
 
+// The layout of the code bytes, worked out once by write_object_header,
+// which runs before the code pass, rather than for every byte, and whether
+// it puts each byte as it is.
+Layout code_layout = Layout::binary_with_header;
+bool plain_code_bytes = true;
+
 bool is_address_layout(Layout layout) { return layout == Layout::intel_hex || layout == Layout::s_records; }
 
 // The record types of Intel HEX that the writer uses.
@@ -169,6 +175,28 @@ void put_text(const char* text)
 }
 
 // Signed 32-bit sum and difference without overflow: values wrap modulo 2^32.
+// A code byte that stands at address at, in a layout that gives its
+// address or writes it as hexadecimal digits.
+[[gnu::noinline]] void put_coded_byte(Layout layout, int32_t at, uint8_t b)
+{
+    if (is_address_layout(layout)) {
+        record_byte(layout, shown_address(at), b);
+        return;
+    }
+    if (layout == Layout::qev)
+        obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
+    write_hex_byte(object_file, b);
+    if (++obj_bytes_on_line == hex_line_bytes) {
+        if (layout == Layout::qev) {
+            write_hex_byte(object_file, obj_line_sum);
+            obj_line_sum = 0;
+        }
+        put_byte('\n', object_file);
+        obj_bytes_on_line = 0;
+    }
+    check_object_io();
+}
+
 int32_t add_wrapping(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -195,7 +223,9 @@ void write_object_header()
     int32_t total = add_wrapping(length, header_size);
     store_three(length_offset, length);
     store_three(origin_offset, org_start);
-    switch (layout_of(object_type)) {
+    code_layout = layout_of(object_type);
+    plain_code_bytes = code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob;
+    switch (code_layout) {
     case Layout::binary:
         for (int i = length_offset; i < length_offset + 6; ++i)
             put_raw(object_header[i]);
@@ -247,31 +277,33 @@ void write_object_header()
     }
 }
 
-void object_put_byte(uint8_t b)
+void object_put_byte(uint8_t b, int32_t at)
 {
-    Layout layout = layout_of(object_type);
-    if (is_address_layout(layout)) {
-        // The byte stands at the location counter, which moves past it
-        // after this call.
-        record_byte(layout, shown_address(loc), b);
+    if (plain_code_bytes) {
+        put_byte(b, object_file);
+        check_object_io();
         return;
     }
-    if (layout != Layout::hex && layout != Layout::qev) {
-        put_raw(b);
-        return;
-    }
-    if (layout == Layout::qev)
-        obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
-    write_hex_byte(object_file, b);
-    if (++obj_bytes_on_line == hex_line_bytes) {
-        if (layout == Layout::qev) {
-            write_hex_byte(object_file, obj_line_sum);
-            obj_line_sum = 0;
+    put_coded_byte(code_layout, at, b);
+}
+
+void object_put_bytes(const uint8_t* bytes, int count)
+{
+    if (plain_code_bytes) {
+        // The stream is the object file, which is open while code bytes
+        // come.
+        FILE* file = object_file;
+        for (int i = 0; i < count; ++i) {
+            put_byte(bytes[i], file);
+            if (stream_failed(file))
+                output_io_error(false);
         }
-        put_byte('\n', object_file);
-        obj_bytes_on_line = 0;
+        return;
     }
-    check_object_io();
+    // The first byte stands at the location counter, which moves past
+    // them all after this call.
+    for (int i = 0; i < count; ++i)
+        put_coded_byte(code_layout, static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(i)), bytes[i]);
 }
 
 void write_object_trailer()

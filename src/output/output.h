@@ -10,9 +10,11 @@
 #include "symbols/symbols.h"
 #include "state.h"
 
+// Whether the code pass writes the listing lines of the source.
+inline bool listing_active() { return pass == Pass::code && write_listing && !errors_only_listing; }
 // Whether the bytes emitted now reach a file (the listing or the object
 // file); where none does, emit_byte only moves loc.
-bool emitted_bytes_written();
+inline bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
 
 // ---------------------------------------------------------------- hexadecimal digits
 
@@ -78,6 +80,20 @@ inline void advance_loc(uint32_t count)
 }
 
 void emit_byte(int b);
+// Writes the count bytes at bytes in order where emitted_bytes_written()
+// says they go, each at its own address, and moves loc past them.
+void write_byte_run(const uint8_t* bytes, int count);
+// The count bytes at bytes in order, as count calls of emit_byte would.
+inline void emit_byte_run(const uint8_t* bytes, int count)
+{
+    // Where no byte is written (the passes before the code pass) the bytes
+    // only move loc, which goes past them all at once.
+    if (!emitted_bytes_written()) {
+        advance_loc(static_cast<uint32_t>(count));
+        return;
+    }
+    write_byte_run(bytes, count);
+}
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
 // Makes the length characters of text the source text of the next listing
@@ -102,7 +118,10 @@ AddressText address_text(int32_t v);
 // The two hexadecimal digits of the low byte of b, written to file.
 void write_hex_byte(FILE* file, int b);
 void write_object_header();
-void object_put_byte(uint8_t b);
+// Puts the code byte b, which stands at address at.
+void object_put_byte(uint8_t b, int32_t at);
+// Puts the count code bytes at bytes, the first of which stands at loc.
+void object_put_bytes(const uint8_t* bytes, int count);
 void write_object_trailer();
 
 // ---------------------------------------------------------------- the symbol list

@@ -48,6 +48,37 @@ void write_symbol_line(SymbolLine& line, const LabelRecord* record)
 // the order they were defined.
 void sort_into_buckets(LabelTable* table)
 {
+    // Most tables, those of the LOCAL blocks, hold a few records: these
+    // are sorted in place by an insertion sort that moves a record only
+    // past those of higher buckets, which keeps the order of definition
+    // within a bucket, without a walk over all the buckets.
+    constexpr int few_records = 32;
+    struct Entry {
+        unsigned bucket;
+        LabelRecord* record;
+    };
+    Entry entries[few_records];
+    int count = 0;
+    LabelRecord* next = table->first;
+    for (; next != nullptr && count < few_records; next = next->next) {
+        unsigned b = label_hash(next->name);
+        int i = count++;
+        for (; i > 0 && entries[i - 1].bucket > b; --i)
+            entries[i] = entries[i - 1];
+        entries[i] = {b, next};
+    }
+    if (next == nullptr) {
+        if (count == 0) {
+            table->last = nullptr;
+            return;
+        }
+        table->first = entries[0].record;
+        for (int i = 1; i < count; ++i)
+            entries[i - 1].record->next = entries[i].record;
+        table->last = entries[count - 1].record;
+        table->last->next = nullptr;
+        return;
+    }
     LabelRecord* heads[most_buckets] = {};
     LabelRecord* tails[most_buckets] = {};
     for (LabelRecord* record = table->first; record != nullptr; record = record->next) {

@@ -332,11 +332,14 @@ TEST_F(Macro, SuccessiveCallsExpandTheirOwnArguments)
         start_macro_call(c.macro);
         for (size_t i = 0; i < c.expanded.size(); ++i) {
             line_err = ErrorCode::none;
-            ASSERT_TRUE(macro_feed_line());
+            size_t length = 0;
+            ASSERT_TRUE(macro_feed_line(length));
             EXPECT_STREQ(line, c.expanded[i].c_str());
+            EXPECT_EQ(length, std::strlen(line));
             EXPECT_EQ(line_err, i == 0 ? c.first_line_err : ErrorCode::none);
         }
-        EXPECT_FALSE(macro_feed_line());
+        size_t length = 0;
+        EXPECT_FALSE(macro_feed_line(length));
         EXPECT_EQ(macro_expanding, 0);
     }
 }
@@ -371,10 +374,13 @@ TEST_F(Macro, ExpandedLinesAreSearchedAfterEachReplacement)
         col = 2;
         start_macro_call(m);
         line_err = ErrorCode::none;
-        ASSERT_TRUE(macro_feed_line());
+        size_t length = 0;
+        ASSERT_TRUE(macro_feed_line(length));
         EXPECT_STREQ(line, c.expanded);
+        // The length handed back is that of the line after the replacements.
+        EXPECT_EQ(length, std::strlen(line));
         EXPECT_EQ(line_err, ErrorCode::none);
-        EXPECT_FALSE(macro_feed_line());
+        EXPECT_FALSE(macro_feed_line(length));
     }
 }
 

@@ -56,7 +56,7 @@ protected:
         loc = origin + length;
         write_object_header();
         for (uint8_t b : code)
-            object_put_byte(b);
+            object_put_byte(b, loc);
         write_object_trailer();
         return contents();
     }
@@ -348,7 +348,7 @@ TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
                 for (uint32_t i = 0; i < run.count; ++i) {
                     loc = static_cast<int32_t>(run.address + i);
                     expected[run.address + i] = byte_at(run.address + i);
-                    object_put_byte(byte_at(run.address + i));
+                    object_put_byte(byte_at(run.address + i), loc);
                 }
             }
             write_object_trailer();
@@ -366,12 +366,14 @@ TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
 
 TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
 {
-    // A stream opened for reading refuses every write and sets its error flag.
+    // The head goes to a good stream; then a stream opened for reading,
+    // which refuses every write and sets its error flag, takes the byte.
+    object_type = 'H';
+    write_object_header();
     std::fclose(object_file);
     object_file = std::fopen("/dev/null", "rb");
     ASSERT_NE(object_file, nullptr);
-    object_type = 'H';
-    EXPECT_EXIT(object_put_byte(0x12), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(object_put_byte(0x12, loc), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(WriteHexByte, LowEightBitsInUpperCase)
