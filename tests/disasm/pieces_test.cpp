@@ -1,4 +1,4 @@
-// Large images, which the decoder works on in pieces of 64 KiB side by
+// Large images, which the disassembler works on in pieces of 64 KiB side by
 // side: the source must read as if the image were decoded from its start,
 // where an instruction, a run of data, a label or a new run of the image
 // crosses from one piece into the next.
@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "encode/decode.h"
+#include "disasm/disassembler.h"
 
 namespace {
 
-const Decoder& decoder()
+const Disassembler& disassembler()
 {
-    static const Decoder d;
+    static const Disassembler d;
     return d;
 }
 
 std::string disassemble(const std::vector<uint8_t>& bytes, const std::vector<ImageRun>& runs)
 {
     std::string out;
-    decoder().disassemble(bytes.data(), runs, -1, DisassemblyOptions{}, out);
+    disassembler().disassemble(bytes.data(), runs, -1, DisassemblyOptions{}, out);
     return out;
 }
 
