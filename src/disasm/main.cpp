@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 #include <utility>
@@ -93,8 +94,8 @@ unsigned threads_argument(const char* text)
 {
     char* end = nullptr;
     errno = 0;
-    unsigned long n = text[0] >= '0' && text[0] <= '9' ? std::strtoul(text, &end, 10) : 0;
-    if (end == nullptr || *end != '\0' || errno != 0 || n == 0 || n > 0xFFFFu)
+    unsigned long long n = text[0] >= '0' && text[0] <= '9' ? std::strtoull(text, &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || errno != 0 || n == 0 || n > std::numeric_limits<unsigned>::max())
         fail(std::string("--threads: \"") + text + "\" is no number of threads from 1 up");
     return static_cast<unsigned>(n);
 }
