@@ -11,8 +11,8 @@
 #include <cstring>
 #include <random>
 
-#include "encode/decode.h"
-#include "encode/roundtrip.h"
+#include "disasm/disassembler.h"
+#include "disasm/roundtrip.h"
 
 int main(int argc, char** argv)
 {
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     }
     long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 1000000;
     unsigned seed = argc > 2 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 10)) : 1;
-    Decoder decoder;
+    Disassembler disassembler;
     TempFolder folder;
     const int32_t origins[] = {0, 0x10, 0xB8000, 0xFFF00, 0xFFFC0, 0xFFFFF};
     constexpr long batch = 10000;
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
                     b = static_cast<uint8_t>(random());
                 int32_t origin = n % 2 == 0 ? origins[random() % 6] : static_cast<int32_t>(random() % 0x100000);
                 std::string source;
-                decoder.disassemble(bytes.data(), {{origin, bytes.size()}}, -1, DisassemblyOptions{}, source);
+                disassembler.disassemble(bytes.data(), {{origin, bytes.size()}}, -1, DisassemblyOptions{}, source);
                 if (assemble(folder, source) != object_of(bytes, origin)) {
                     char at[16];
                     std::snprintf(at, sizeof at, "%X", static_cast<unsigned>(origin));

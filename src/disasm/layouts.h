@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/decode.h"
+#include "disasm/disassembler.h"
 
 enum class Layout : uint8_t {
     recognise,  // from the contents
@@ -26,12 +26,12 @@ enum class Layout : uint8_t {
 bool layout_named(const std::string& name, Layout& layout);
 
 struct Image {
-    std::vector<uint8_t> bytes;   // the bytes of the runs, one after another
-    std::vector<ImageRun> runs;   // one, or more where records leave gaps
-    int32_t origin = 0;           // the address of the first byte
-    int32_t end = -1;             // past the last byte, when the layout counts a gap there; else -1
+    std::vector<uint8_t> bytes;  // the bytes of the runs, one after another
+    std::vector<ImageRun> runs;  // one, or more where records leave gaps
+    int32_t origin = 0;          // the address of the first byte
+    int32_t end = -1;            // past the last byte, when the layout counts a gap there; else -1
     Layout layout = Layout::raw;
-    std::string note;             // how the bytes were placed, when the layout leaves it open
+    std::string note;  // how the bytes were placed, when the layout leaves it open
 };
 
 // Reads the contents of a file in the layout (or the one recognised from

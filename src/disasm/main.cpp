@@ -1,15 +1,25 @@
 // mirkdis: turns an SC62015 byte image back into mirk source that
 // assembles to the same bytes at the same addresses.
+//
+// The source is written as mirk writes its object file (report's object
+// place): to a temporary file beside the target, put in place at the end.
+// Every failure, one for want of memory included, ends through report's
+// one exit, which removes that file and leaves the old one untouched.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <limits>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "disasm/disassembler.h"
 #include "disasm/layouts.h"
 #include "disasm/symbols_file.h"
-#include "encode/decode.h"
+#include "disasm/threads.h"
+#include "report/report.h"
 
 namespace {
 
@@ -22,18 +32,31 @@ constexpr char usage_text[] =
     "  --listing          add the address and bytes of every line as a comment\n"
     "  --symbols FILE     names for addresses: mirk's symbol list, or NAME ADDR lines\n"
     "  --entry ADDR       decode only the code reached from ADDR (repeatable)\n"
-    "  --data START-END   write the addresses START to END as data\n";
+    "  --data START-END   write the addresses START to END as data\n"
+    "  --threads N        decode a large image on N threads (default: the CPUs\n"
+    "                     that mirkdis may run on, up to 8)\n"
+    "  --version          print the version\n";
 
 [[noreturn]] void fail(const std::string& message)
 {
     std::fprintf(stderr, "mirkdis: %s\n", message.c_str());
-    std::exit(1);
+    abort_run();
 }
 
 [[noreturn]] void usage()
 {
     std::fputs(usage_text, stderr);
     std::exit(2);
+}
+
+// The new handler. A helper thread leaves the failure to the thread that
+// writes the source, which then comes here itself.
+void out_of_memory_exit()
+{
+    if (Crew::on_helper_thread())
+        Crew::hand_failure_to_owner();
+    std::fputs("mirkdis: out of memory\n", stderr);
+    abort_run();
 }
 
 // The contents of a file: read in one go into a buffer of its size where
@@ -67,88 +90,142 @@ int32_t address_argument(const char* option, const char* text)
     return value;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+unsigned threads_argument(const char* text)
 {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = text[0] >= '0' && text[0] <= '9' ? std::strtoull(text, &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || errno != 0 || n == 0 || n > std::numeric_limits<unsigned>::max())
+        fail(std::string("--threads: \"") + text + "\" is no number of threads from 1 up");
+    return static_cast<unsigned>(n);
+}
+
+AddressRange data_argument(const char* text)
+{
+    const char* dash = std::strchr(text, '-');
+    if (dash == nullptr)
+        fail(std::string("--data: \"") + text + "\" is not START-END");
+    std::string first(text, static_cast<size_t>(dash - text));
+    AddressRange range{address_argument("--data", first.c_str()), address_argument("--data", dash + 1)};
+    if (range.last < range.first)
+        fail(std::string("--data: \"") + text + "\" ends before it starts");
+    return range;
+}
+
+struct Arguments {
     const char* input = nullptr;
     const char* output = nullptr;
     const char* symbols = nullptr;
     Layout layout = Layout::recognise;
-    bool origin_given = false;
     int32_t origin = 0;
     DisassemblyOptions options;
+};
+
+// Reads the command line into a; false when it asked for the help or the
+// version, which have then been printed.
+bool read_arguments(int argc, char** argv, Arguments& a)
+{
+    bool origin_given = false;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
+        std::string arg = argv[i];
         auto value = [&]() -> const char* {
             if (i + 1 >= argc)
-                fail(a + " needs a value");
+                fail(arg + " needs a value");
             return argv[++i];
         };
-        if (a == "-o") {
-            output = value();
-        } else if (a == "--origin") {
-            origin = address_argument("--origin", value());
+        if (arg == "-o") {
+            a.output = value();
+        } else if (arg == "--origin") {
+            a.origin = address_argument("--origin", value());
             origin_given = true;
-        } else if (a == "--layout") {
+        } else if (arg == "--layout") {
             std::string name = value();
-            if (!layout_named(name, layout))
+            if (!layout_named(name, a.layout))
                 fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F, I, S");
-        } else if (a == "--listing") {
-            options.listing = true;
-        } else if (a == "--symbols") {
-            symbols = value();
-        } else if (a == "--entry") {
-            options.entries.push_back(address_argument("--entry", value()));
-        } else if (a == "--data") {
-            const char* text = value();
-            const char* dash = std::strchr(text, '-');
-            if (dash == nullptr)
-                fail(std::string("--data: \"") + text + "\" is not START-END");
-            std::string first(text, static_cast<size_t>(dash - text));
-            AddressRange range{address_argument("--data", first.c_str()), address_argument("--data", dash + 1)};
-            if (range.last < range.first)
-                fail(std::string("--data: \"") + text + "\" ends before it starts");
-            options.data.push_back(range);
-        } else if (a == "-h" || a == "--help") {
+        } else if (arg == "--listing") {
+            a.options.listing = true;
+        } else if (arg == "--symbols") {
+            a.symbols = value();
+        } else if (arg == "--entry") {
+            a.options.entries.push_back(address_argument("--entry", value()));
+        } else if (arg == "--data") {
+            a.options.data.push_back(data_argument(value()));
+        } else if (arg == "--threads") {
+            a.options.threads = threads_argument(value());
+        } else if (arg == "-h" || arg == "--help") {
             std::fputs(usage_text, stdout);
-            return 0;
-        } else if (a.size() > 1 && a[0] == '-') {
-            std::fprintf(stderr, "mirkdis: unknown option %s\n", a.c_str());
+            return false;
+        } else if (arg == "--version") {
+            std::printf("mirkdis %s\n", MIRK_VERSION);
+            return false;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "mirkdis: unknown option %s\n", arg.c_str());
             usage();
-        } else if (input == nullptr) {
-            input = argv[i];
+        } else if (a.input == nullptr) {
+            a.input = argv[i];
         } else {
             usage();
         }
     }
-    if (input == nullptr)
+    if (a.input == nullptr)
         usage();
-    if (origin_given && layout == Layout::recognise)
-        layout = Layout::raw;
+    if (origin_given && a.layout == Layout::recognise)
+        a.layout = Layout::raw;
+    return true;
+}
 
+// The image of the input file, and the names of the symbol file.
+void read_inputs(Arguments& a, Image& image)
+{
     std::vector<uint8_t> file;
-    if (!read_file(input, file))
-        fail(std::string("cannot read ") + input);
-    Image image;
-    if (std::string why = read_image(std::move(file), layout, origin, image); !why.empty())
-        fail(std::string(input) + ": " + why);
+    if (!read_file(a.input, file))
+        fail(std::string("cannot read ") + a.input);
+    if (std::string why = read_image(std::move(file), a.layout, a.origin, image); !why.empty())
+        fail(std::string(a.input) + ": " + why);
     if (!image.note.empty())
-        std::fprintf(stderr, "mirkdis: %s: %s\n", input, image.note.c_str());
-    if (symbols != nullptr) {
+        std::fprintf(stderr, "mirkdis: %s: %s\n", a.input, image.note.c_str());
+    if (a.symbols != nullptr) {
         std::vector<uint8_t> text;
-        if (!read_file(symbols, text))
-            fail(std::string("cannot read ") + symbols);
-        if (std::string why = read_symbols(text, options.names); !why.empty())
-            fail(std::string(symbols) + ": " + why);
+        if (!read_file(a.symbols, text))
+            fail(std::string("cannot read ") + a.symbols);
+        if (std::string why = read_symbols(text, a.options.names); !why.empty())
+            fail(std::string(a.symbols) + ": " + why);
     }
+}
 
-    Decoder decoder;
+// Writes the source to the output file, or to the standard output.
+void write_output(const Arguments& a, const Image& image)
+{
+    Disassembler disassembler;
     FILE* out = stdout;
-    if (output != nullptr && (out = std::fopen(output, "wb")) == nullptr)
-        fail(std::string("cannot create ") + output);
-    bool written = decoder.disassemble(image.bytes.data(), image.runs, image.end, options, out);
-    if (!written || std::fflush(out) != 0 || (output != nullptr && std::fclose(out) != 0))
-        fail(std::string("cannot write ") + (output != nullptr ? output : "the standard output"));
+    if (a.output != nullptr) {
+        out = create_output(object_place, a.output);
+        if (out == nullptr)
+            fail(std::string("cannot create ") + a.output);
+        object_file = out;
+    }
+    bool written = disassembler.disassemble(image.bytes.data(), image.runs, image.end, a.options, out);
+    written = std::fflush(out) == 0 && std::ferror(out) == 0 && written;
+    if (a.output != nullptr) {
+        object_file = nullptr;
+        written = std::fclose(out) == 0 && written;
+        written = written && put_output_in_place(object_place);
+    }
+    if (!written)
+        fail(std::string("cannot write ") + (a.output != nullptr ? a.output : "the standard output"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::set_new_handler(out_of_memory_exit);
+    Arguments arguments;
+    if (!read_arguments(argc, argv, arguments))
+        return 0;
+    install_signal_cleanup();
+    Image image;
+    read_inputs(arguments, image);
+    write_output(arguments, image);
     return 0;
 }

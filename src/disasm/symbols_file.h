@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "encode/decode.h"
+#include "disasm/disassembler.h"
 
 // An address as mirkdis options and symbol files write it: 0B8000H,
 // $B8000, 0xB8000 or decimal 753664; false for anything else.

@@ -161,26 +161,17 @@ void install_signal_cleanup()
             std::signal(signal_number, SIG_IGN);
 }
 
-void open_output(bool listing, const char* name)
+FILE* create_output(OutputPlace& place, const char* name)
 {
-    FILE*& file = listing ? listing_file : object_file;
-    OutputPlace& place = listing ? listing_place : object_place;
-    // Both files are written in binary mode, so that their bytes are the
-    // same on every system: a line of the listing ends in a line feed on
-    // Windows too.
-    // The file a repeated -L or -O opened before is no output of the run.
-    if (file != nullptr)
-        std::fclose(file);
-    file = nullptr;
+    // Written in binary mode, so that the bytes are the same on every
+    // system: a line ends in a line feed on Windows too.
     discard_place(place);
-
+    FILE* file = nullptr;
     if (is_direct_output(name)) {
         file = std::fopen(name, "wb");
     } else {
-        std::string target = link_target(name);
         // A name whose links run in a loop leads to no file.
-        if (target.empty())
-            cannot_create(name);
+        std::string target = link_target(name);
         std::error_code error;
         fs::file_status status = fs::status(target, error);
         bool exists = !error && fs::exists(status);
@@ -188,7 +179,7 @@ void open_output(bool listing, const char* name)
         FILE* check = exists ? std::fopen(target.c_str(), "ab") : nullptr;
         if (check != nullptr)
             std::fclose(check);
-        if (!exists || check != nullptr) {
+        if (!target.empty() && (!exists || check != nullptr)) {
             place.target = copy_text(target.c_str());
             file = create_temporary(place, target, exists);
         }
@@ -196,10 +187,24 @@ void open_output(bool listing, const char* name)
         if (file != nullptr && exists)
             fs::permissions(place.temp_name, status.permissions(), error);
     }
-    if (file == nullptr) {
+    if (file == nullptr)
         discard_place(place);
+    return file;
+}
+
+bool put_output_in_place(OutputPlace& place) { return put_in_place(place); }
+
+void open_output(bool listing, const char* name)
+{
+    FILE*& file = listing ? listing_file : object_file;
+    OutputPlace& place = listing ? listing_place : object_place;
+    // The file a repeated -L or -O opened before is no output of the run.
+    if (file != nullptr)
+        std::fclose(file);
+    file = nullptr;
+    file = create_output(place, name);
+    if (file == nullptr)
         cannot_create(name);
-    }
     // Written a byte or a few at a time: the buffer is given, not left to
     // the library, which would otherwise pick its own small size.
     std::setvbuf(file, listing ? listing_buffer : object_buffer, _IOFBF, output_buffer_size);

@@ -91,6 +91,14 @@ void install_signal_cleanup();
 // that is no regular file. Closes and discards the one opened before;
 // ends the run with " File cannot create." when the file cannot be made.
 void open_output(bool listing, const char* name);
+// Makes the file of place for name as open_output does, for a program
+// that gives its own message (mirkdis): the file, or none when it cannot
+// be made, with place then holding no names. The one exit and the signal
+// handler remove a temporary file of listing_place or object_place.
+FILE* create_output(OutputPlace& place, const char* name);
+// Renames the temporary file of place, if it has one, over its target;
+// false when the system refuses (the temporary file is then removed).
+bool put_output_in_place(OutputPlace& place);
 // True when name is the file that the listing or the object file is to
 // replace, by any spelling, link or hard link, whether it exists or not;
 // that output is then never put in place.

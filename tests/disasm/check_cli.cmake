@@ -1,9 +1,10 @@
 # The mirkdis program as a user runs it: the README's example (an example
 # program's object disassembled with -o and assembled again to the same
-# object), a raw image with --origin and --listing on standard output, and
-# a file refused as a header object and an unknown layout name, with their
-# messages and exit status.
-#   cmake -DMIRK=... -DMIRKDIS=... -DSOURCE_DIR=... -P check_cli.cmake
+# object), a raw image with --origin and --listing on standard output, a
+# file refused as a header object and an unknown layout name, with their
+# messages and exit status; --threads and --version; and a source that
+# cannot be written.
+#   cmake -DMIRK=... -DMIRKDIS=... -DSOURCE_DIR=... -DVERSION=... -P check_cli.cmake
 function(fail message)
   message(FATAL_ERROR "${message}")
 endfunction()
@@ -51,5 +52,35 @@ endif()
 execute_process(COMMAND "${MIRKDIS}" --layout Q x WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 1 OR NOT err STREQUAL "mirkdis: --layout: \"Q\" is none of raw, header, B, H, Z, F, I, S\n")
   fail("--layout Q gave ${rc}:\n${err}")
+endif()
+
+# A raw image of 200000 bytes, four pieces of 64 KiB: the same source on
+# one thread and on three.
+string(REPEAT "ABC " 50000 text)
+file(WRITE "${dir}/big.bin" "${text}")
+execute_process(COMMAND "${MIRKDIS}" --origin 0 --threads 1 big.bin -o one.asm WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc)
+execute_process(COMMAND "${MIRKDIS}" --origin 0 --threads 3 big.bin -o three.asm WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc3)
+file(SHA256 "${dir}/one.asm" one)
+file(SHA256 "${dir}/three.asm" three)
+if(NOT rc EQUAL 0 OR NOT rc3 EQUAL 0 OR NOT one STREQUAL three)
+  fail("--threads 1 and --threads 3 gave ${rc} and ${rc3}, or different sources")
+endif()
+foreach(count IN ITEMS 0 x 2x -1)
+  execute_process(COMMAND "${MIRKDIS}" --threads "${count}" raw.bin WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL "mirkdis: --threads: \"${count}\" is no number of threads from 1 up\n")
+    fail("--threads \"${count}\" gave ${rc}:\n${err}")
+  endif()
+endforeach()
+execute_process(COMMAND "${MIRKDIS}" --version RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "mirkdis ${VERSION}\n")
+  fail("--version gave ${rc}: ${out}")
+endif()
+
+# A source that cannot be written: the message and status 1.
+if(EXISTS /dev/full)
+  execute_process(COMMAND "${MIRKDIS}" --origin 0 big.bin -o /dev/full WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL "mirkdis: cannot write /dev/full\n")
+    fail("-o /dev/full gave ${rc}:\n${err}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${dir}")

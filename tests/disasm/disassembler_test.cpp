@@ -1,4 +1,4 @@
-// The decoder: hand-checked decodings, and the round trip (disassemble,
+// The disassembler: hand-checked decodings, and the round trip (disassemble,
 // assemble with `mirk FILE -O` in this process, compare) over every
 // pattern, the example programs, the objects of the end-to-end cases and
 // random images.
@@ -13,16 +13,16 @@
 #include <sstream>
 
 #include "disasm/layouts.h"
-#include "encode/decode.h"
+#include "disasm/disassembler.h"
 #include "roundtrip.h"
 
 namespace {
 
 using namespace roundtrip;
 
-const Decoder& decoder()
+const Disassembler& disassembler()
 {
-    static const Decoder d;
+    static const Disassembler d;
     return d;
 }
 
@@ -30,7 +30,7 @@ std::string disassemble(const std::vector<uint8_t>& bytes, int32_t origin, bool 
 {
     options.listing = listing;
     std::string out;
-    decoder().disassemble(bytes.data(), {{origin, bytes.size()}}, -1, options, out);
+    disassembler().disassemble(bytes.data(), {{origin, bytes.size()}}, -1, options, out);
     return out;
 }
 
@@ -141,21 +141,21 @@ TEST(Decode, JumpTargetsInTheImageGetLabels)
 TEST(Decode, EveryPatternRoundTrips)
 {
     TempFolder folder;
-    const Decoder& d = decoder();
-    ASSERT_GT(d.pattern_count(), 0u);
-    for (size_t i = 0; i < d.pattern_count(); ++i) {
+    const Disassembler& d = disassembler();
+    ASSERT_GT(d.patterns().size(), 0u);
+    for (size_t i = 0; i < d.patterns().size(); ++i) {
         for (uint8_t fill : {0x01, 0x80, 0xFF}) {
-            std::vector<uint8_t> bytes = d.pattern_bytes(i, fill);
-            Decoded one = d.decode(bytes.data(), bytes.size(), 0x40000);
+            std::vector<uint8_t> bytes = d.patterns().bytes_of(i, fill);
+            Decoded one = d.patterns().decode(bytes.data(), bytes.size(), 0x40000);
             EXPECT_NE(one.kind, Decoded::data) << hex_text(bytes);
             EXPECT_EQ(one.length, bytes.size()) << hex_text(bytes);
         }
     }
     EXPECT_EQ(in_child(folder,
                        [&] {
-                           for (size_t i = 0; i < d.pattern_count(); ++i)
+                           for (size_t i = 0; i < d.patterns().size(); ++i)
                                for (uint8_t fill : {0x01, 0x80, 0xFF})
-                                   if (std::string failure = round_trip(folder, d.pattern_bytes(i, fill), 0x40000); !failure.empty())
+                                   if (std::string failure = round_trip(folder, d.patterns().bytes_of(i, fill), 0x40000); !failure.empty())
                                        return failure;
                            return std::string();
                        }),
@@ -264,7 +264,7 @@ std::string type_letter(Layout layout)
 std::string disassemble(const Image& image)
 {
     std::string out;
-    decoder().disassemble(image.bytes.data(), image.runs, image.end, DisassemblyOptions{}, out);
+    disassembler().disassemble(image.bytes.data(), image.runs, image.end, DisassemblyOptions{}, out);
     return out;
 }
 

@@ -1,4 +1,4 @@
-// The round trip of the decoder: an image disassembled, the source
+// The round trip of the disassembler: an image disassembled, the source
 // assembled by the assembler's own entry point as `mirk FILE -O` runs it,
 // and the object compared with the image.
 #pragma once
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "encode/decode.h"
+#include "disasm/disassembler.h"
 
 namespace roundtrip {
 

@@ -1,7 +1,7 @@
-// The decoder: machine code back into source lines that assemble to the
-// same bytes. Its instruction patterns come from running the encoders
-// over every operand they accept, so it knows exactly the encodings that
-// the assembler writes.
+// The disassembler: machine code back into source lines that assemble to
+// the same bytes. It decodes by the instruction patterns that the
+// encoders give (encode/patterns.h), so it knows exactly the encodings
+// that the assembler writes.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "encode/patterns.h"
 
 // A name for an address, from a symbol file.
 struct KnownName {
@@ -23,12 +25,15 @@ struct AddressRange {
     int32_t last;
 };
 
-// What a disassembly writes besides the code.
+// What a disassembly writes besides the code, and how it works.
 struct DisassemblyOptions {
     bool listing = false;            // address and bytes as a comment on every line
     std::vector<KnownName> names;    // names for addresses, used before L_ labels
     std::vector<int32_t> entries;    // with any, only code reached from them is decoded
     std::vector<AddressRange> data;  // ranges written as data whatever they hold
+    // The threads that a large image is decoded on, this one included; 0
+    // for default_threads(). The source is the same for every count.
+    unsigned threads = 0;
 };
 
 // A run of an image's bytes at consecutive addresses.
@@ -37,29 +42,23 @@ struct ImageRun {
     size_t size;
 };
 
-// The decoded form of one instruction or data byte at a place in an image.
-struct Decoded {
-    enum Kind : uint8_t { data,
-                          instruction,
-                          explicit_prebyte } kind;
-    uint8_t length;
-    uint16_t pattern;  // the pattern that matched (instruction, explicit_prebyte)
-    int32_t target;    // a jump, call or branch target, or -1
-    bool ends_path;    // a return or an unconditional jump: the flow stops here
-    bool continues;    // whether the flow goes on to the next instruction
-};
+// The threads that a disassembly uses when none are asked for: as many
+// as the process may run on at once, up to 8.
+unsigned default_threads();
 
-class Decoder {
+class TextBuffer;
+struct PlanSet;
+
+class Disassembler {
 public:
-    // Builds the patterns by running the encoders.
-    Decoder();
-    ~Decoder();
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
+    // Builds the patterns by running the encoders, and the plans of their
+    // lines.
+    Disassembler();
+    ~Disassembler();
+    Disassembler(const Disassembler&) = delete;
+    Disassembler& operator=(const Disassembler&) = delete;
 
-    // Decodes the bytes at p (avail of them, at least 1) that stand at
-    // address at.
-    Decoded decode(const uint8_t* p, size_t avail, int32_t at) const;
+    const PatternTable& patterns() const { return *patterns_; }
 
     // Appends to out the source of an image: its bytes, one after
     // another, in runs at rising addresses, each of which gets an ORG; the
@@ -72,17 +71,9 @@ public:
     bool disassemble(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
                      FILE* file) const;
 
-    // The number of patterns, and the bytes of pattern i with every
-    // operand byte set to fill (for the tests).
-    size_t pattern_count() const;
-    std::vector<uint8_t> pattern_bytes(size_t i, uint8_t fill) const;
-
-    struct Tables;
-    struct Plans;
-
 private:
     void write_source(const uint8_t* image, const std::vector<ImageRun>& runs, int32_t end, const DisassemblyOptions& options,
-                      struct Writer& w) const;
-    std::unique_ptr<Tables> tables_;
-    std::unique_ptr<Plans> plans_;
+                      TextBuffer& out) const;
+    std::unique_ptr<PatternTable> patterns_;
+    std::unique_ptr<PlanSet> plans_;
 };

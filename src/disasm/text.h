@@ -1,0 +1,72 @@
+// The small pieces of text that the lines of the source are made of,
+// each written at a place p with room for it, each returning the place
+// after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "output/output.h"
+
+// A hexadecimal number of the given bytes with its H, and a 0 in front
+// where it would start with a letter.
+inline char* hex_number(char* p, uint32_t v, int bytes)
+{
+    // The 0 is written in any case and stays only when a letter follows.
+    *p = '0';
+    p += (v >> (8 * (bytes - 1)) & 0xFF) >= 0xA0 ? 1 : 0;
+    switch (bytes) {
+    case 3:
+        std::memcpy(p, hex_pairs.of[v >> 16 & 0xFF], 2);
+        p += 2;
+        [[fallthrough]];
+    case 2:
+        std::memcpy(p, hex_pairs.of[v >> 8 & 0xFF], 2);
+        p += 2;
+        [[fallthrough]];
+    default:
+        std::memcpy(p, hex_pairs.of[v & 0xFF], 2);
+        p += 2;
+    }
+    *p = 'H';
+    return p + 1;
+}
+
+// The ORG line of an address, with PRE_ON after the first.
+inline char* put_org(char* p, int32_t address, bool first)
+{
+    std::memcpy(p, "\tORG\t", 5);
+    p = hex_number(p + 5, static_cast<uint32_t>(address), 3);
+    *p++ = '\n';
+    if (first) {
+        std::memcpy(p, "\tPRE_ON\n", 8);
+        p += 8;
+    }
+    return p;
+}
+
+// The label that an address without a name of its own gets: L_ and six
+// digits.
+inline char* put_label_name(char* p, int32_t address)
+{
+    p[0] = 'L';
+    p[1] = '_';
+    put_hex_digits<6>(p + 2, static_cast<uint32_t>(address));
+    return p + 8;
+}
+
+// The comment of --listing: the address and the bytes of the line.
+inline char* put_listing(char* p, int32_t at, const uint8_t* bytes, size_t count)
+{
+    std::memcpy(p, "\t; ", 3);
+    put_hex_digits<6>(p + 3, static_cast<uint32_t>(at));
+    p[9] = ':';
+    size_t k = 10;
+    for (size_t i = 0; i < count; ++i) {
+        p[k++] = ' ';
+        put_hex_digits<2>(p + k, bytes[i]);
+        k += 2;
+    }
+    return p + k;
+}
