@@ -2,10 +2,11 @@
 // field, which looks its keyword up as it copies it.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "source/source.h"
 
-const char* const keyword_names[keyword_count] = {
+const char* const keyword_names[] = {
     // clang-format off
     "MV",     "MVW",     "MVP",     "MVL",      "MVLD",    "EX",       "EXW",       "EXP",   "EXL",  "SWAP",
     "ADD",    "SUB",     "ADC",     "SBC",      "AND",     "OR",       "XOR",       "CMP",   "TEST", "ADCL",
@@ -19,6 +20,9 @@ const char* const keyword_names[keyword_count] = {
     "ELSE",   "ENDIF",   "IFDEF",   "IFNDEF",   "REPT",    "ENDR",
     // clang-format on
 };
+// A name left out, or one too many, leaves the ids after it with the
+// wrong names.
+static_assert(std::size(keyword_names) == keyword_count, "one name for each KeywordId");
 
 namespace {
 

@@ -123,8 +123,9 @@ enum KeywordId : int {
 };
 static_assert(keyword_count == 96);
 
-// The keyword texts in id order.
-extern const char* const keyword_names[keyword_count];
+// The keyword texts in id order, one for each KeywordId: keywords.cpp
+// checks that the table has a row for every id.
+extern const char* const keyword_names[];
 
 // Enters every keyword in the index, which reset_keyword_state empties.
 void register_keywords();

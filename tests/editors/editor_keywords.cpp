@@ -138,8 +138,8 @@ int main(int argc, char** argv)
     }
 
     Words mnemonics, table_directives;
-    for (const char* name : keyword_names)
-        (directives.count(name) ? table_directives : mnemonics).insert(name);
+    for (int id = 0; id < keyword_count; ++id)
+        (directives.count(keyword_names[id]) ? table_directives : mnemonics).insert(keyword_names[id]);
 
     bool ok = same("the directives of the keyword table", directives, table_directives);
     std::map<std::string, Words> groups = vim_keywords(vim);
