@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "source/source.h"
+#include "source/text.h"
 #include "state.h"
 
 namespace {
@@ -115,7 +116,7 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
             }
         }
         for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = upper_case(c);
         found[name] = value;
         ++count[name];
     }

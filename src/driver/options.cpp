@@ -7,6 +7,7 @@
 
 #include "driver/driver.h"
 #include "platform/platform.h"
+#include "source/text.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ char* join(const char* head, size_t head_length, const char* tail)
     return text;
 }
 
-char option_letter(const char* argument)
-{
-    char c = argument[1];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char option_letter(const char* argument) { return upper_case(argument[1]); }
 
 bool is_help_request(const char* argument)
 {
@@ -66,7 +63,6 @@ void refuse_self_overwrite(int argc, char** argv)
 }
 
 }  // namespace
-
 
 int find_extension(const char* name)
 {
@@ -202,7 +198,7 @@ void read_command_line(int argc, char** argv)
         case 'S': list_symbols = 1; break;
         case 'T': {
             char c = argument[1] != '\0' ? argument[2] : '\0';
-            object_type = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            object_type = upper_case(c);
             break;
         }
         case 'C': show_count = 1; break;

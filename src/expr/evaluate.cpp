@@ -6,6 +6,7 @@
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -145,18 +146,6 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     return rc;
 }
 
-// Narrows text[0..length) to its part without outer blanks and TABs:
-// returns the index of its first character and lowers length to the end.
-size_t strip_blanks(const char* text, size_t& length)
-{
-    size_t first = 0;
-    while (first < length && (text[first] == ' ' || text[first] == '\t'))
-        ++first;
-    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
-        --length;
-    return first;
-}
-
 }  // namespace
 
 // Applies the top operator to its left operand and value; the result goes
@@ -267,7 +256,7 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
     for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
         int p = precedence(c);
-        if (c == ' ' || c == '\t') {
+        if (is_blank(c)) {
             ++i;
         } else if (is_digit(c) || c == '$') {
             if (operand)
@@ -379,7 +368,8 @@ ErrorCode evaluate(char* text, size_t length, int32_t& result)
 {
     expr_undefined = 0;
     expr_self_ref = 0;
-    size_t first = strip_blanks(text, length);
+    size_t first = 0;
+    trim(text, first, length);
     if (length == first)
         return ErrorCode::missing_operand;
     // The end marker goes in after the text for the parse, and the

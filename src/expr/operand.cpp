@@ -7,6 +7,7 @@
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"
+#include "source/text.h"
 
 uint8_t register_code(const char* text, size_t length)
 {
@@ -40,17 +41,6 @@ uint8_t register_code(const char* text, size_t length)
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// The range [first, last) of text without blanks and TABs at either end.
-void trim_range(const char* text, size_t& first, size_t& last)
-{
-    while (first < last && is_blank(text[first]))
-        ++first;
-    while (last > first && is_blank(text[last - 1]))
-        --last;
-}
-
 // Whether the length characters of text are exactly word.
 bool is_word(const char* text, size_t length, const char* word)
 {
@@ -65,7 +55,7 @@ bool is_pointer(uint8_t code) { return code <= reg_s; }
 uint8_t pointer_code(const char* text, size_t length)
 {
     size_t first = 0;
-    trim_range(text, first, length);
+    trim(text, first, length);
     uint8_t code = register_code(text + first, length - first);
     return is_pointer(code) ? code : static_cast<uint8_t>(reg_none);
 }
@@ -140,7 +130,7 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
             return parse_internal(inner, length, info.b0, info.b1);
         }
         size_t k = close;
-        while (inner[k] == ' ' || inner[k] == '\t')
+        while (is_blank(inner[k]))
             ++k;
         if (inner[k] == '+' || inner[k] == '-') {
             info.sub = inner[k] == '+' ? em_cell_plus_d : em_cell_minus_d;
@@ -192,7 +182,7 @@ ErrorCode classify_operand(char* t, size_t length, OperandInfo& info)
         info.kind = kind_external;
         size_t first = 1;
         size_t last = length - 1;
-        trim_range(t, first, last);
+        trim(t, first, last);
         t[last] = '\0';
         return classify_external(t + first, last - first, info);
     }
@@ -218,10 +208,10 @@ ErrorCode parse_internal(char* text, size_t length, uint8_t& mode, uint8_t& byte
     // with '(' and ends with ')' once its blanks are trimmed.
     size_t first = 0;
     size_t last = length;
-    trim_range(text, first, last);
+    trim(text, first, last);
     ++first;
     --last;
-    trim_range(text, first, last);
+    trim(text, first, last);
     char* inner = text + first;
     char* end = text + last;
     size_t n = last - first;

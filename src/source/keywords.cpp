@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "source/source.h"
+#include "source/text.h"
 
 const char* const keyword_names[] = {
     // clang-format off
@@ -100,7 +101,7 @@ constexpr auto make_operation_chars()
         char of[256];
     } t{};
     for (int c = 0; c < 256; ++c)
-        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        t.of[c] = upper_case(static_cast<char>(c));
     t.of[static_cast<unsigned char>(' ')] = 0;
     t.of[static_cast<unsigned char>('\t')] = 0;
     t.of[static_cast<unsigned char>(';')] = 0;

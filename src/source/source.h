@@ -23,9 +23,6 @@ void next_field(int& col, char* out);
 // (next_field_upper and then trim, in one step); returns its length.
 size_t next_field_upper_trimmed(int& col, char* out);
 
-// Removes blanks and TABs at both ends of s, in place.
-void trim(char* s);
-
 // For s starting with '(': the 1-based position of the ')' that closes it,
 // or 0 when there is none. Parentheses inside quotes do not count.
 int matching_paren(const char* s);
