@@ -9,34 +9,50 @@
 #include "source/source.h"
 #include "source/text.h"
 
+namespace {
+
+// The names of register_names that have a RegisterCode, indexed for
+// register_code, which every operand goes through: the code of each
+// one-letter name by its letter, and the length of every name.
+struct RegisterIndex {
+    uint8_t of_letter[256];
+    size_t length[register_code_count];
+    size_t longest;
+};
+
+constexpr RegisterIndex make_register_index()
+{
+    RegisterIndex index{};
+    for (uint8_t& code : index.of_letter)
+        code = reg_none;
+    for (int code = 0; code < register_code_count; ++code) {
+        const char* name = register_names[code];
+        size_t n = 0;
+        while (name[n] != '\0')
+            ++n;
+        index.length[code] = n;
+        if (n > index.longest)
+            index.longest = n;
+        if (n == 1)
+            index.of_letter[static_cast<unsigned char>(name[0])] = static_cast<uint8_t>(code);
+    }
+    return index;
+}
+constexpr RegisterIndex register_index = make_register_index();
+static_assert(register_index.of_letter[static_cast<unsigned char>('X')] == reg_x && register_index.longest == 3);
+
+}  // namespace
+
 uint8_t register_code(const char* text, size_t length)
 {
-    switch (length) {
-    case 1:
-        switch (text[0]) {
-        case 'A': return reg_a;
-        case 'I': return reg_i;
-        case 'X': return reg_x;
-        case 'Y': return reg_y;
-        case 'U': return reg_u;
-        case 'S': return reg_s;
-        case 'B': return reg_b;
-        case 'F': return reg_f;
-        default: return reg_none;
-        }
-    case 2:
-        if (text[0] == 'I' && text[1] == 'L')
-            return reg_il;
-        if (text[0] == 'B' && text[1] == 'A')
-            return reg_ba;
+    if (length == 1)
+        return register_index.of_letter[static_cast<unsigned char>(text[0])];
+    if (length > register_index.longest)
         return reg_none;
-    case 3:
-        if (text[0] == 'I' && text[1] == 'M' && text[2] == 'R')
-            return reg_imr;
-        return reg_none;
-    default:
-        return reg_none;
-    }
+    for (int code = 0; code < register_code_count; ++code)
+        if (register_index.length[code] == length && std::memcmp(register_names[code], text, length) == 0)
+            return static_cast<uint8_t>(code);
+    return reg_none;
 }
 
 namespace {

@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "expr/expr.h"
 #include "source/source.h"
 
 using Words = std::set<std::string>;
@@ -48,7 +50,7 @@ static const Words directives = {
 };
 
 // The register names of the operands, internal RAM included.
-static const Words registers = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR", "BP", "PX", "PY"};
+static const Words registers(std::begin(register_names), std::end(register_names));
 
 static bool read_file(const char* path, std::string& text)
 {
