@@ -88,7 +88,6 @@ void reset_report_state()
     extra_warning_line = 0;
 }
 
-uint8_t op_precedence[256];
 uint8_t label_char_class[256];
 uint8_t ident_char_class[256];
 

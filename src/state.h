@@ -259,7 +259,6 @@ void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
 
-extern uint8_t op_precedence[256];
 extern uint8_t label_char_class[256];
 extern uint8_t ident_char_class[256];
 

@@ -10,17 +10,8 @@
 
 void init_char_tables()
 {
-    std::memset(op_precedence, 0, sizeof op_precedence);
     std::memset(label_char_class, 0, sizeof label_char_class);
     std::memset(ident_char_class, 0, sizeof ident_char_class);
-
-    // 'S' is the bottom mark of the operator stack, '(' an open parenthesis.
-    const struct {
-        unsigned char op;
-        uint8_t precedence;
-    } precedences[] = {{'S', 1}, {'(', 2}, {'|', 3}, {'&', 4}, {'%', 5}, {'+', 6}, {'-', 6}, {'*', 7}, {'/', 7}};
-    for (const auto& p : precedences)
-        op_precedence[p.op] = p.precedence;
 
     for (int c = 'A'; c <= 'Z'; ++c)
         ident_char_class[c] = 1;
