@@ -13,12 +13,13 @@
 
 namespace {
 
-constexpr char usage_text[] =
+// The usage text, around the lines of --layout, whose names of the layouts
+// come from mirk's table of them.
+constexpr char usage_before_layouts[] =
     "usage: mirkdis [options] FILE\n"
     "  -o FILE            write the source to FILE instead of standard output\n"
-    "  --origin ADDR      FILE is a raw image that starts at ADDR\n"
-    "  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z, F,\n"
-    "                     I (Intel HEX) or S (S-records)\n"
+    "  --origin ADDR      FILE is a raw image that starts at ADDR\n";
+constexpr char usage_after_layouts[] =
     "  --listing          add the address and bytes of every line as a comment\n"
     "  --symbols FILE     names for addresses: mirk's symbol list, or NAME ADDR lines\n"
     "  --entry ADDR       decode only the code reached from ADDR (repeatable)\n"
@@ -30,9 +31,16 @@ constexpr char usage_text[] =
     std::exit(1);
 }
 
+void print_usage(FILE* to)
+{
+    std::fputs(usage_before_layouts, to);
+    std::fprintf(to, "  --layout NAME      FILE is in layout NAME: %s\n", layout_choices("                     ").c_str());
+    std::fputs(usage_after_layouts, to);
+}
+
 [[noreturn]] void usage()
 {
-    std::fputs(usage_text, stderr);
+    print_usage(stderr);
     std::exit(2);
 }
 
@@ -74,7 +82,8 @@ int main(int argc, char** argv)
     const char* input = nullptr;
     const char* output = nullptr;
     const char* symbols = nullptr;
-    Layout layout = Layout::recognise;
+    FileLayout layout = raw_bytes;
+    bool layout_given = false;
     bool origin_given = false;
     int32_t origin = 0;
     DisassemblyOptions options;
@@ -93,7 +102,8 @@ int main(int argc, char** argv)
         } else if (a == "--layout") {
             std::string name = value();
             if (!layout_named(name, layout))
-                fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F, I, S");
+                fail("--layout: \"" + name + "\" is none of " + layout_names());
+            layout_given = true;
         } else if (a == "--listing") {
             options.listing = true;
         } else if (a == "--symbols") {
@@ -111,7 +121,7 @@ int main(int argc, char** argv)
                 fail(std::string("--data: \"") + text + "\" ends before it starts");
             options.data.push_back(range);
         } else if (a == "-h" || a == "--help") {
-            std::fputs(usage_text, stdout);
+            print_usage(stdout);
             return 0;
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "mirkdis: unknown option %s\n", a.c_str());
@@ -124,12 +134,14 @@ int main(int argc, char** argv)
     }
     if (input == nullptr)
         usage();
-    if (origin_given && layout == Layout::recognise)
-        layout = Layout::raw;
 
     std::vector<uint8_t> file;
     if (!read_file(input, file))
         fail(std::string("cannot read ") + input);
+    // Without --layout the contents tell the layout; with --origin alone
+    // the file is the bytes alone.
+    if (!layout_given && !origin_given)
+        layout = recognised_layout(file);
     Image image;
     if (std::string why = read_image(std::move(file), layout, origin, image); !why.empty())
         fail(std::string(input) + ": " + why);
