@@ -165,9 +165,9 @@ struct MacroRecord {
 
 // ---------------------------------------------------------------- object layouts
 
-// The layouts of the object file. The table of output/layouts.h has a row
-// for each, in this order: the option letter that chooses it, its names
-// and its writer.
+// The layouts of the object file. The table that output/layouts.h
+// declares has a row for each, in this order: the option letter that
+// chooses it, its names and its writer.
 enum class ObjectLayout : uint8_t {
     header,     // the 16-byte header, then the code: the layout when -T names none of the others
     binary,     // the length and the origin, then the code
