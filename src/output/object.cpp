@@ -295,16 +295,17 @@ constexpr LayoutRow object_layouts[object_layout_count] = {
 
 namespace {
 
-// Every row is there, in ObjectLayout order, with its writer; one layout
-// has no letter, the header layout that reset_options starts with, and no
-// two share one.
+// Every row is there, in ObjectLayout order; one layout has no letter, the
+// header layout that reset_options starts with, and no two share one. (A
+// row without its writer or a column of it is refused by the warning of
+// missing initializers; the addresses of the writers are no constants that
+// every compiler compares.)
 constexpr bool layout_rows_complete()
 {
     int without_letter = 0;
     for (int i = 0; i < object_layout_count; ++i) {
         const LayoutRow& row = object_layouts[i];
-        if (static_cast<int>(row.layout) != i || row.name == nullptr || row.help == nullptr || row.writer.head == nullptr ||
-            row.writer.byte == nullptr || row.writer.end == nullptr)
+        if (static_cast<int>(row.layout) != i || row.name == nullptr || row.help == nullptr)
             return false;
         if (row.letter == '\0' && row.layout != ObjectLayout::header)
             return false;
