@@ -97,6 +97,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "source/text.h"
 
 extern "C" {
 [[noreturn]] void __real_exit(int status);
@@ -314,7 +315,7 @@ std::vector<std::string> split_arguments(const std::string& text)
 
 char option_letter(const std::string& argument)
 {
-    return argument.size() >= 2 && argument[0] == '-' ? static_cast<char>(std::toupper(static_cast<unsigned char>(argument[1]))) : 0;
+    return argument.size() >= 2 && argument[0] == '-' ? upper_case(argument[1]) : 0;
 }
 
 // The names the run's source and outputs take: the source named by the

@@ -7,7 +7,7 @@
 int write_listing, write_object, list_symbols, show_count, errors_only_listing, show_warnings;
 int warn_extra;
 int hash_size = 64;
-char object_type;
+ObjectLayout object_layout;
 char* source_name;
 char* object_name;
 char* listing_name;
@@ -27,7 +27,7 @@ void reset_options()
     write_listing = write_object = list_symbols = show_count = errors_only_listing = show_warnings = 0;
     warn_extra = 0;
     hash_size = 64;
-    object_type = 0;
+    object_layout = ObjectLayout::header;
     source_name = object_name = listing_name = nullptr;
     listing_file = object_file = nullptr;
     quiet_run = messages_gnu = 0;
@@ -90,7 +90,6 @@ void reset_report_state()
     extra_warning_line = 0;
 }
 
-uint8_t op_precedence[256];
 uint8_t label_char_class[256];
 uint8_t ident_char_class[256];
 

@@ -172,6 +172,22 @@ struct MacroRecord {
     MacroRecord* next;
 };
 
+// ---------------------------------------------------------------- object layouts
+
+// The layouts of the object file. The table that output/layouts.h
+// declares has a row for each, in this order: the option letter that
+// chooses it, its names and its writer.
+enum class ObjectLayout : uint8_t {
+    header,     // the 16-byte header, then the code: the layout when -T names none of the others
+    binary,     // the length and the origin, then the code
+    hex,        // the same as hexadecimal text
+    qev,        // the QEV text: the header and the code as hexadecimal text, with a sum on every line
+    wob,        // the WOB preamble, the header, the code
+    intel_hex,  // Intel HEX records, with extended linear addresses
+    srecord,    // Motorola S-records
+};
+constexpr int object_layout_count = 7;
+
 // ---------------------------------------------------------------- options (driver)
 
 // What the command line asks for, one switch an option letter.
@@ -183,7 +199,7 @@ extern int errors_only_listing;  // -E: the listing holds only the report lines,
 extern int show_warnings;        // -W: warnings are reported
 extern int warn_extra;           // -X: the extra warnings
 extern int hash_size;
-extern char object_type;
+extern ObjectLayout object_layout;  // -T: the layout of the object file
 extern char* source_name;
 extern char* object_name;
 extern char* listing_name;
@@ -271,7 +287,6 @@ void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
 
-extern uint8_t op_precedence[256];
 extern uint8_t label_char_class[256];
 extern uint8_t ident_char_class[256];
 

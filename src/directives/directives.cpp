@@ -9,6 +9,7 @@
 #include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -368,31 +369,36 @@ ErrorCode do_scope_off()
 
 ErrorCode do_include()
 {
+    // The file name: the field without the blanks at its ends.
     char field[line_buffer_size];
     next_field(col, field);
-    trim(field);
+    size_t first = 0;
+    size_t last = std::strlen(field);
+    trim(field, first, last);
+    field[last] = '\0';
+    const char* name = field + first;
 
     // The file that an output is to replace is refused by its name, before
     // it is opened: it need not exist yet, and is left as it is; a file
     // found beside the includer or in a -I folder is checked by the name it
     // was found under.
-    if (names_output_file(field))
-        include_is_output(field);
-    new_file = new_source_file(field, cur_file);
+    if (names_output_file(name))
+        include_is_output(name);
+    new_file = new_source_file(name, cur_file);
     if (names_output_file(new_file->name)) {
         release_new_file();
-        include_is_output(field);
+        include_is_output(name);
     }
     // A file that is already being read would include itself again in
     // every round and never reach its END; an output file written
     // directly would grow while it is read.
     if (included_recursively(new_file)) {
         release_new_file();
-        include_recursive(field);
+        include_recursive(name);
     }
     if (is_output_file(new_file)) {
         release_new_file();
-        include_is_output(field);
+        include_is_output(name);
     }
     new_file->parent = cur_file;
     new_file->saved_local_level = local_level;

@@ -10,12 +10,11 @@
 #include "report/report.h"
 #include "output/output.h"
 #include "source/source.h"
+#include "source/text.h"
 
 namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Steps col over the character that ended the field read last, but never
 // past the end of the line.
@@ -27,18 +26,6 @@ void step_over_field_end()
 
 // The field read last was ended by a comment.
 bool field_ended_by_comment() { return col >= 2 && line[col - 2] == ';'; }
-
-// The text of field without the blanks and TABs at either end, as trim
-// leaves it, and its length; the text stays where it is.
-const char* trimmed(const char* field, size_t& length)
-{
-    while (*field == ' ' || *field == '\t')
-        ++field;
-    length = std::strlen(field);
-    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\t'))
-        --length;
-    return field;
-}
 
 // Stores the length characters of text as the argument in slot.
 void store_argument(int slot, const char* text, size_t length)
@@ -79,15 +66,12 @@ void operation_word(const char* text, char* word)
         const char* colon = std::strchr(p, ':');
         p = colon != nullptr ? colon + 1 : p + std::strlen(p);
     }
-    while (*p == ' ' || *p == '\t')
+    while (is_blank(*p))
         ++p;
     int n = 0;
-    while (*p != '\0' && *p != ' ' && *p != '\t') {
-        char c = *p++;
-        word[n++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    while (*p != '\0' && !is_blank(*p))
+        word[n++] = upper_case(*p++);
     word[n] = '\0';
-    trim(word);
 }
 
 namespace {
@@ -123,16 +107,16 @@ int first_param_in_line(const MacroRecord* m)
 bool inside_keyword(int start, int length)
 {
     int first = start;
-    while (first > 0 && label_char_class[static_cast<unsigned char>(upper(line[first - 1]))])
+    while (first > 0 && label_char_class[static_cast<unsigned char>(upper_case(line[first - 1]))])
         --first;
     int last = start + length;
-    while (label_char_class[static_cast<unsigned char>(upper(line[last]))])
+    while (label_char_class[static_cast<unsigned char>(upper_case(line[last]))])
         ++last;
     if (last - first == length)
         return false;
     char word[line_buffer_size];
     for (int i = first; i < last; ++i)
-        word[i - first] = upper(line[i]);
+        word[i - first] = upper_case(line[i]);
     word[last - first] = '\0';
     return keyword_id(word) >= 0;
 }
@@ -277,8 +261,7 @@ ErrorCode define_macro()
     list_flush_line();
 
     char name[line_buffer_size];
-    next_field_upper(col, name);
-    trim(name);
+    next_field_upper_trimmed(col, name);
     step_over_field_end();
 
     char params[max_macro_params][max_macro_name + 1];
@@ -287,14 +270,18 @@ ErrorCode define_macro()
     char field[line_buffer_size];
     while (!field_ended_by_comment()) {
         next_field(col, field);
-        trim(field);
+        size_t first = 0;
+        size_t last = std::strlen(field);
+        trim(field, first, last);
         step_over_field_end();
-        if (field[0] == '\0')
+        if (first == last)
             break;
-        if (param_count >= max_macro_params || std::strlen(field) > static_cast<size_t>(max_macro_name))
+        if (param_count >= max_macro_params || last - first > static_cast<size_t>(max_macro_name)) {
             params_fit = false;
-        else
-            std::memcpy(params[param_count], field, std::strlen(field) + 1);
+        } else {
+            std::memcpy(params[param_count], field + first, last - first);
+            params[param_count][last - first] = '\0';
+        }
         ++param_count;
     }
 
@@ -368,13 +355,14 @@ void start_macro_call(MacroRecord* m)
     char field[line_buffer_size];
     while (!field_ended_by_comment()) {
         next_field(col, field);
-        size_t length;
-        const char* text = trimmed(field, length);
+        size_t first = 0;
+        size_t last = std::strlen(field);
+        trim(field, first, last);
         step_over_field_end();
-        if (length == 0)
+        if (first == last)
             break;
         if (macro_arg_count < max_macro_args)
-            store_argument(macro_arg_count, text, length);
+            store_argument(macro_arg_count, field + first, last - first);
         ++macro_arg_count;
         if (macro_arg_count > max_macro_args)
             break;

@@ -34,9 +34,6 @@ inline uint32_t bytes_value(const OperandInfo& op, uint8_t which)
     return v;
 }
 
-constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR"};
-static_assert(sizeof register_names / sizeof register_names[0] == reg_imr + 1);
-
 // (n) in an internal-RAM mode; which names the byte of op that holds n.
 template <class Sink>
 void put_internal(Sink& out, uint8_t mode, const OperandInfo& op, uint8_t which)

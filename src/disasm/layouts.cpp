@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -139,7 +140,7 @@ std::string take_lines(const std::vector<uint8_t>& bytes, size_t lines, size_t h
     return "";
 }
 
-std::string read_hex(const std::vector<uint8_t>& file, Image& image)
+std::string read_hex(std::vector<uint8_t>& file, Image& image)
 {
     std::vector<std::string> lines = text_lines(file);
     std::vector<uint8_t> bytes;
@@ -152,7 +153,7 @@ std::string read_hex(const std::vector<uint8_t>& file, Image& image)
     return take_lines(bytes, lines.size(), 6, 0, image);
 }
 
-std::string read_qev(const std::vector<uint8_t>& file, Image& image)
+std::string read_qev(std::vector<uint8_t>& file, Image& image)
 {
     std::vector<std::string> lines = text_lines(file);
     if (lines.size() < 3 || lines[0] != qev_title)
@@ -222,7 +223,7 @@ std::string join_pieces(Run& run, Image& image)
     return "";
 }
 
-std::string read_intel_hex(const std::vector<uint8_t>& file, Image& image)
+std::string read_intel_hex(std::vector<uint8_t>& file, Image& image)
 {
     std::vector<std::string> lines = text_lines(file);
     Run run;
@@ -267,7 +268,7 @@ std::string read_intel_hex(const std::vector<uint8_t>& file, Image& image)
     return join_pieces(run, image);
 }
 
-std::string read_srecords(const std::vector<uint8_t>& file, Image& image)
+std::string read_srecords(std::vector<uint8_t>& file, Image& image)
 {
     std::vector<std::string> lines = text_lines(file);
     Run run;
@@ -310,93 +311,146 @@ bool looks_like_hex(const std::vector<uint8_t>& file)
     return true;
 }
 
-// The image of file in layout (not recognise).
-std::string read_layout(std::vector<uint8_t>& file, Layout layout, int32_t raw_origin, Image& image)
+// The layouts that hold a head before the code as it is.
+std::string read_header(std::vector<uint8_t>& file, Image& image)
+{
+    if (!is_header(file.data(), file.size()))
+        return "the file does not start with the 16-byte object header";
+    return take_code(file, 5, header_size, image);
+}
+
+std::string read_binary(std::vector<uint8_t>& file, Image& image)
+{
+    if (file.size() < 6)
+        return "the file is shorter than its 6-byte head";
+    return take_code(file, 0, 6, image);
+}
+
+bool is_wob(const uint8_t* p, size_t size)
+{
+    return size >= wob_preamble + header_size && p[0] == 0x01 && p[4] == 0x01 && is_header(p + wob_preamble, size - wob_preamble);
+}
+
+std::string read_wob(std::vector<uint8_t>& file, Image& image)
 {
     const uint8_t* p = file.data();
     size_t size = file.size();
-    switch (layout) {
-    case Layout::recognise:
-    case Layout::raw:
-        image.bytes = std::move(file);
-        image.origin = raw_origin;
-        return "";
-    case Layout::header:
-        if (!is_header(p, size))
-            return "the file does not start with the 16-byte object header";
-        return take_code(file, 5, header_size, image);
-    case Layout::binary:
-        if (size < 6)
-            return "the file is shorter than its 6-byte head";
-        return take_code(file, 0, 6, image);
-    case Layout::wob: {
-        if (size < wob_preamble + header_size || p[0] != 0x01 || p[4] != 0x01 || !is_header(p + wob_preamble, size - wob_preamble))
-            return "the file does not start with the WOB preamble and the object header";
-        // The total counts the header and the length, gap and all.
-        uint32_t total = three_bytes(p + 1);
-        if (total != size - wob_preamble && total != header_size + three_bytes(p + wob_preamble + 5))
-            return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
-        return take_code(file, wob_preamble + 5, wob_preamble + header_size, image);
-    }
-    case Layout::hex: return read_hex(file, image);
-    case Layout::intel_hex: return read_intel_hex(file, image);
-    case Layout::srecord: return read_srecords(file, image);
-    case Layout::qev: return read_qev(file, image);
-    }
-    return "";
+    if (!is_wob(p, size))
+        return "the file does not start with the WOB preamble and the object header";
+    // The total counts the header and the length, gap and all.
+    uint32_t total = three_bytes(p + 1);
+    if (total != size - wob_preamble && total != header_size + three_bytes(p + wob_preamble + 5))
+        return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
+    return take_code(file, wob_preamble + 5, wob_preamble + header_size, image);
 }
+
+// The reader of each layout of mirk's table, by its ObjectLayout. A
+// reader may take the file's memory over for the image's bytes.
+struct LayoutReader {
+    ObjectLayout layout;
+    std::string (*read)(std::vector<uint8_t>& file, Image& image);
+};
+constexpr LayoutReader layout_readers[] = {
+    {ObjectLayout::header, read_header},
+    {ObjectLayout::binary, read_binary},
+    {ObjectLayout::hex, read_hex},
+    {ObjectLayout::qev, read_qev},
+    {ObjectLayout::wob, read_wob},
+    {ObjectLayout::intel_hex, read_intel_hex},
+    {ObjectLayout::srecord, read_srecords},
+};
+
+constexpr bool every_layout_has_a_reader()
+{
+    if (std::size(layout_readers) != object_layout_count)
+        return false;
+    for (int i = 0; i < object_layout_count; ++i)
+        if (static_cast<int>(layout_readers[i].layout) != i)
+            return false;
+    return true;
+}
+static_assert(every_layout_has_a_reader(), "a reader for every ObjectLayout, in order");
+
+// The word that --layout takes for a row: its letter, or its name for the
+// layout without one.
+std::string layout_word(const LayoutRow& row) { return row.letter != '\0' ? std::string(1, row.letter) : row.name; }
 
 }  // namespace
 
-bool layout_named(const std::string& name, Layout& layout)
+bool layout_named(const std::string& name, FileLayout& layout)
 {
-    struct Name {
-        const char* text;
-        Layout layout;
-    };
-    constexpr Name names[] = {
-        {"raw", Layout::raw},
-        {"header", Layout::header},
-        {"B", Layout::binary},
-        {"H", Layout::hex},
-        {"Z", Layout::qev},
-        {"F", Layout::wob},
-        {"I", Layout::intel_hex},
-        {"S", Layout::srecord},
-    };
-    for (const Name& n : names)
-        if (name == n.text) {
-            layout = n.layout;
+    if (name == "raw") {
+        layout = raw_bytes;
+        return true;
+    }
+    for (const LayoutRow& row : object_layouts)
+        if (name == layout_word(row)) {
+            layout = row.layout;
             return true;
         }
     return false;
 }
 
-std::string read_image(std::vector<uint8_t> file, Layout layout, int32_t raw_origin, Image& image)
+std::string layout_names()
+{
+    std::string names = "raw";
+    for (const LayoutRow& row : object_layouts)
+        names += ", " + layout_word(row);
+    return names;
+}
+
+std::string layout_choices(const char* indent)
+{
+    std::string text = "raw";
+    std::vector<std::string> standard;
+    for (const LayoutRow& row : object_layouts) {
+        if (row.type_line != 0)
+            text += ", " + layout_word(row);
+        else
+            standard.push_back(layout_word(row) + " (" + row.name + ")");
+    }
+    text += ",\n";
+    text += indent;
+    for (size_t i = 0; i < standard.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == standard.size() ? " or " : ", ";
+        text += standard[i];
+    }
+    return text;
+}
+
+FileLayout recognised_layout(const std::vector<uint8_t>& file)
 {
     const uint8_t* p = file.data();
     size_t size = file.size();
-    if (layout == Layout::recognise) {
-        if (size >= wob_preamble + header_size && p[0] == 0x01 && p[4] == 0x01 && is_header(p + wob_preamble, size - wob_preamble))
-            layout = Layout::wob;
-        else if (is_header(p, size))
-            layout = Layout::header;
-        else if (size >= sizeof qev_title - 1 && std::memcmp(p, qev_title, sizeof qev_title - 1) == 0)
-            layout = Layout::qev;
-        else if (size > 0 && p[0] == ':')
-            layout = Layout::intel_hex;
-        else if (size > 1 && p[0] == 'S' && p[1] >= '0' && p[1] <= '9')
-            layout = Layout::srecord;
-        else if (looks_like_hex(file))
-            layout = Layout::hex;
-        else if (size >= 6 && three_bytes(p) == size - 6)
-            layout = Layout::binary;
-        else
-            layout = Layout::raw;
-    }
+    if (is_wob(p, size))
+        return ObjectLayout::wob;
+    if (is_header(p, size))
+        return ObjectLayout::header;
+    if (size >= sizeof qev_title - 1 && std::memcmp(p, qev_title, sizeof qev_title - 1) == 0)
+        return ObjectLayout::qev;
+    if (size > 0 && p[0] == ':')
+        return ObjectLayout::intel_hex;
+    if (size > 1 && p[0] == 'S' && p[1] >= '0' && p[1] <= '9')
+        return ObjectLayout::srecord;
+    if (looks_like_hex(file))
+        return ObjectLayout::hex;
+    if (size >= 6 && three_bytes(p) == size - 6)
+        return ObjectLayout::binary;
+    return raw_bytes;
+}
+
+std::string read_image(std::vector<uint8_t> file, FileLayout layout, int32_t raw_origin, Image& image)
+{
     image = Image{};
     image.layout = layout;
-    std::string why = read_layout(file, layout, raw_origin, image);
+    std::string why;
+    if (layout) {
+        why = layout_readers[static_cast<int>(*layout)].read(file, image);
+    } else {
+        image.bytes = std::move(file);
+        image.origin = raw_origin;
+    }
     if (why.empty() && image.runs.empty())
         image.runs.push_back({image.origin, image.bytes.size()});
     return why;

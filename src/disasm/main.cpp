@@ -23,12 +23,13 @@
 
 namespace {
 
-constexpr char usage_text[] =
+// The usage text, around the lines of --layout, whose names of the layouts
+// come from mirk's table of them.
+constexpr char usage_before_layouts[] =
     "usage: mirkdis [options] FILE\n"
     "  -o FILE            write the source to FILE instead of standard output\n"
-    "  --origin ADDR      FILE is a raw image that starts at ADDR\n"
-    "  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z, F,\n"
-    "                     I (Intel HEX) or S (S-records)\n"
+    "  --origin ADDR      FILE is a raw image that starts at ADDR\n";
+constexpr char usage_after_layouts[] =
     "  --listing          add the address and bytes of every line as a comment\n"
     "  --symbols FILE     names for addresses: mirk's symbol list, or NAME ADDR lines\n"
     "  --entry ADDR       decode only the code reached from ADDR (repeatable)\n"
@@ -36,6 +37,13 @@ constexpr char usage_text[] =
     "  --threads N        decode a large image on N threads (default: the CPUs\n"
     "                     that mirkdis may run on, up to 8)\n"
     "  --version          print the version\n";
+
+void print_usage(FILE* to)
+{
+    std::fputs(usage_before_layouts, to);
+    std::fprintf(to, "  --layout NAME      FILE is in layout NAME: %s\n", layout_choices("                     ").c_str());
+    std::fputs(usage_after_layouts, to);
+}
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -45,7 +53,7 @@ constexpr char usage_text[] =
 
 [[noreturn]] void usage()
 {
-    std::fputs(usage_text, stderr);
+    print_usage(stderr);
     std::exit(2);
 }
 
@@ -116,7 +124,9 @@ struct Arguments {
     const char* input = nullptr;
     const char* output = nullptr;
     const char* symbols = nullptr;
-    Layout layout = Layout::recognise;
+    FileLayout layout = raw_bytes;
+    bool layout_given = false;
+    bool origin_given = false;
     int32_t origin = 0;
     DisassemblyOptions options;
 };
@@ -125,7 +135,6 @@ struct Arguments {
 // version, which have then been printed.
 bool read_arguments(int argc, char** argv, Arguments& a)
 {
-    bool origin_given = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* {
@@ -137,11 +146,12 @@ bool read_arguments(int argc, char** argv, Arguments& a)
             a.output = value();
         } else if (arg == "--origin") {
             a.origin = address_argument("--origin", value());
-            origin_given = true;
+            a.origin_given = true;
         } else if (arg == "--layout") {
             std::string name = value();
             if (!layout_named(name, a.layout))
-                fail("--layout: \"" + name + "\" is none of raw, header, B, H, Z, F, I, S");
+                fail("--layout: \"" + name + "\" is none of " + layout_names());
+            a.layout_given = true;
         } else if (arg == "--listing") {
             a.options.listing = true;
         } else if (arg == "--symbols") {
@@ -153,7 +163,7 @@ bool read_arguments(int argc, char** argv, Arguments& a)
         } else if (arg == "--threads") {
             a.options.threads = threads_argument(value());
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(usage_text, stdout);
+            print_usage(stdout);
             return false;
         } else if (arg == "--version") {
             std::printf("mirkdis %s\n", MIRK_VERSION);
@@ -169,8 +179,6 @@ bool read_arguments(int argc, char** argv, Arguments& a)
     }
     if (a.input == nullptr)
         usage();
-    if (origin_given && a.layout == Layout::recognise)
-        a.layout = Layout::raw;
     return true;
 }
 
@@ -180,6 +188,10 @@ void read_inputs(Arguments& a, Image& image)
     std::vector<uint8_t> file;
     if (!read_file(a.input, file))
         fail(std::string("cannot read ") + a.input);
+    // Without --layout the contents tell the layout; with --origin alone
+    // the file is the bytes alone.
+    if (!a.layout_given && !a.origin_given)
+        a.layout = recognised_layout(file);
     if (std::string why = read_image(std::move(file), a.layout, a.origin, image); !why.empty())
         fail(std::string(a.input) + ": " + why);
     if (!image.note.empty())

@@ -8,7 +8,9 @@
 #include <map>
 #include <sstream>
 
+#include "expr/expr.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "state.h"
 
 namespace {
@@ -34,8 +36,6 @@ bool parse_digits(const std::string& digits, int base, int32_t& value)
     value = static_cast<int32_t>(v);
     return true;
 }
-
-constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR", "BP", "PX", "PY"};
 
 // A name that an operand can refer to as a label.
 bool usable_name(const std::string& name)
@@ -115,7 +115,7 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
             }
         }
         for (char& c : name)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            c = upper_case(c);
         found[name] = value;
         ++count[name];
     }

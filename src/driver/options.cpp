@@ -6,7 +6,9 @@
 #include <string>
 
 #include "driver/driver.h"
+#include "output/layouts.h"
 #include "platform/platform.h"
+#include "source/text.h"
 
 namespace {
 
@@ -26,11 +28,7 @@ char* join(const char* head, size_t head_length, const char* tail)
     return text;
 }
 
-char option_letter(const char* argument)
-{
-    char c = argument[1];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char option_letter(const char* argument) { return upper_case(argument[1]); }
 
 bool is_help_request(const char* argument)
 {
@@ -65,8 +63,38 @@ void refuse_self_overwrite(int argc, char** argv)
         cannot_create(object);
 }
 
-}  // namespace
+// The -T block of the usage text: the layouts of the E500 tools, each on
+// the line of the block that its row gives, by its letter ("other" for the
+// layout that every other letter chooses), and a ')' after the last.
+void print_type_lines()
+{
+    int lines = 0;
+    for (const LayoutRow& row : object_layouts)
+        lines = row.type_line > lines ? row.type_line : lines;
+    for (int n = 1; n <= lines; ++n) {
+        for (const LayoutRow& row : object_layouts) {
+            if (row.type_line != n)
+                continue;
+            const char letter[2] = {row.letter, '\0'};
+            const char* shown = row.letter != '\0' ? letter : "other";
+            const char* close = n == lines ? ")" : "";
+            if (n == 1)
+                std::printf(" -T[type]     : Object type (type=%s: %s%s\n", shown, row.help, close);
+            else
+                std::printf("%35s: %s%s\n", shown, row.help, close);
+        }
+    }
+}
 
+// The layouts that the -T block leaves out: the standard record formats.
+void print_more_types()
+{
+    for (const LayoutRow& row : object_layouts)
+        if (row.type_line == 0)
+            std::printf(" -T%c          : %s\n", row.letter, row.help);
+}
+
+}  // namespace
 
 int find_extension(const char* name)
 {
@@ -117,11 +145,7 @@ void print_usage_text()
     std::printf(" -E[filename] : With error report file (use with -L)\n");
     std::printf(" -O[filename] : With object file\n");
     std::printf(" -S           : With symbol list (use with -L)\n");
-    std::printf(" -T[type]     : Object type (type=Z: QEV format\n");
-    std::printf("                                  B: Binary format\n");
-    std::printf("                                  H: Hexadecimal format\n");
-    std::printf("                                  F: WOB format\n");
-    std::printf("                              other: Binary format w/header)\n");
+    print_type_lines();
     std::printf(" -C           : Count line number\n");
     std::printf(" -W           : With warning\n");
     std::printf(" -H           : Hash off (use with -S)\n");
@@ -130,8 +154,7 @@ void print_usage_text()
     std::printf("\n");
     std::printf("   - MORE OPTIONS -\n");
     std::printf("\n");
-    std::printf(" -TI          : Intel HEX format\n");
-    std::printf(" -TS          : Motorola S-record format\n");
+    print_more_types();
     std::printf(" -I<folder>   : Look for INCLUDE files in folder too (also -I folder)\n");
     std::printf(" -D<name>[=expression] : Define name as with EQU (1 when no value)\n");
     std::printf(" -Q           : Quiet: only errors, warnings and the summary\n");
@@ -176,7 +199,8 @@ void read_command_line(int argc, char** argv)
 {
     if (argc < 2)
         print_usage();
-    object_type = 0;
+    // Without -T the layout is that of a -T alone.
+    object_layout = layout_of_letter('\0');
     derive_file_names(argv[1], &source_name, &object_name, &listing_name);
     refuse_self_overwrite(argc, argv);
 
@@ -202,7 +226,7 @@ void read_command_line(int argc, char** argv)
         case 'S': list_symbols = 1; break;
         case 'T': {
             char c = argument[1] != '\0' ? argument[2] : '\0';
-            object_type = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+            object_layout = layout_of_letter(upper_case(c));
             break;
         }
         case 'C': show_count = 1; break;

@@ -13,6 +13,7 @@
 #include "expr/expr.h"
 #include "output/output.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -45,10 +46,7 @@ void assemble_defines()
         // cannot hold makes it a format error, as it would in a label.
         bool name_ok = name_length > 0;
         for (size_t i = 0; i < name_length && name_ok; ++i) {
-            char c = text[i];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-            name_ok = label_char_class[static_cast<unsigned char>(c)] != 0;
+            name_ok = label_char_class[static_cast<unsigned char>(upper_case(text[i]))] != 0;
         }
         if (name_ok) {
             int written = std::snprintf(line, sizeof line, "%.*s: EQU %s", static_cast<int>(name_length), text, expression);
@@ -226,9 +224,7 @@ void process_line()
         char name[line_buffer_size];
         int n = 0;
         for (;;) {
-            char c = line[n];
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
+            char c = upper_case(line[n]);
             if (!label_char_class[static_cast<unsigned char>(c)])
                 break;
             name[n++] = c;
@@ -250,7 +246,7 @@ void process_line()
 
     // The line ends with the end marker, so only leading blanks need a skip.
     const char* text = line + start;
-    while (*text == ' ' || *text == '\t')
+    while (is_blank(*text))
         ++text;
     if (text[0] == end_marker || text[0] == ';' || text[0] == '\0') {
         if (skipping)

@@ -1,11 +1,12 @@
 // The expression evaluator: an operator-precedence parser with an operator
 // stack and a value stack, and the 20-bit rule on every value.
-#include <climits>
 #include <cstring>
 
 #include "expr/expr.h"
 #include "expr/internal.h"
+#include "expr/operators.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -14,7 +15,8 @@ namespace {
 constexpr int max_waiting = 15;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-int precedence(char c) { return op_precedence[static_cast<unsigned char>(c)]; }
+const OperatorChar& operator_char(char c) { return operator_chars.of[static_cast<unsigned char>(c)]; }
+int precedence(char c) { return operator_char(c).precedence; }
 bool is_ident(char c) { return ident_char_class[static_cast<unsigned char>(c)] != 0; }
 
 int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
@@ -145,59 +147,22 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     return rc;
 }
 
-// Narrows text[0..length) to its part without outer blanks and TABs:
-// returns the index of its first character and lowers length to the end.
-size_t strip_blanks(const char* text, size_t& length)
-{
-    size_t first = 0;
-    while (first < length && (text[first] == ' ' || text[first] == '\t'))
-        ++first;
-    while (length > first && (text[length - 1] == ' ' || text[length - 1] == '\t'))
-        --length;
-    return first;
-}
-
 }  // namespace
 
 // Applies the top operator to its left operand and value; the result goes
 // through the 20-bit rule. The bottom mark and '(' are refused.
 static ErrorCode apply_operator(int32_t& value)
 {
-    char op = expr_op_stack[expr_op_top - 1];
-    switch (op) {
-    case '+':
-    case '-':
-    case '*':
-    case '/':
-    case '%':
-    case '&':
-    case '|': break;
-    default: return ErrorCode::operator_error;
-    }
+    int row = operator_char(expr_op_stack[expr_op_top - 1]).row;
+    if (row < 0)
+        return ErrorCode::operator_error;
+    const BinaryOperator& op = binary_operators[row];
     // An operator is pushed with its left operand.
     --expr_op_top;
     int32_t left = expr_value_stack[--expr_value_top];
-    int32_t right = value;
-    uint32_t l = static_cast<uint32_t>(left);
-    uint32_t r = static_cast<uint32_t>(right);
-    uint32_t result = 0;
-    switch (op) {
-    case '+': result = l + r; break;
-    case '-': result = l - r; break;
-    case '*': result = l * r; break;
-    case '/':
-    case '%':
-        if (right == 0)
-            return ErrorCode::division_by_zero;
-        if (left == INT32_MIN && right == -1)
-            result = op == '/' ? l : 0;  // the quotient wraps; nothing remains
-        else
-            result = static_cast<uint32_t>(op == '/' ? left / right : left % right);
-        break;
-    case '&': result = l & r; break;
-    case '|': result = l | r; break;
-    }
-    value = wrap20(static_cast<int32_t>(result));
+    if (op.refuses_zero && value == 0)
+        return ErrorCode::division_by_zero;
+    value = wrap20(static_cast<int32_t>(op.compute(left, value)));
     return ErrorCode::none;
 }
 
@@ -250,8 +215,8 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
     // an operand are read as the loop below reads them, and when the end
     // marker follows, that operand is the result, with no operator to
     // apply. Any other text goes on in the loop from where this stopped.
-    for (; copy[i] == '+' || copy[i] == '-'; ++i)
-        minus = minus != (copy[i] == '-');
+    for (PrefixUse sign; (sign = operator_char(copy[i]).prefix) == PrefixUse::plus || sign == PrefixUse::minus; ++i)
+        minus = minus != (sign == PrefixUse::minus);
     if (is_digit(copy[i]) || copy[i] == '$')
         read_number();
     else if (is_ident(copy[i]))
@@ -261,13 +226,13 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         return rc;
     }
 
-    expr_op_stack[1] = 'S';
+    expr_op_stack[1] = bottom_mark;
     expr_op_top = 2;
     expr_value_top = 0;
     for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
-        int p = precedence(c);
-        if (c == ' ' || c == '\t') {
+        const OperatorChar& spelled = operator_char(c);
+        if (is_blank(c)) {
             ++i;
         } else if (is_digit(c) || c == '$') {
             if (operand)
@@ -281,19 +246,20 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 rc = ErrorCode::missing_operator;
             else
                 read_name();
-        } else if (p >= 3 && p <= 7) {
+        } else if (spelled.row >= 0) {
             ++i;
             if (!operand) {
-                if (c == '*') {
+                switch (spelled.prefix) {
+                case PrefixUse::location:
                     value = loc;
                     plain_operand();
-                } else if (c == '-') {
-                    minus = !minus;
-                } else if (c != '+') {
-                    rc = ErrorCode::missing_numeric;
+                    break;
+                case PrefixUse::minus: minus = !minus; break;
+                case PrefixUse::plus: break;
+                case PrefixUse::none: rc = ErrorCode::missing_numeric; break;
                 }
             } else {
-                while (rc == ErrorCode::none && precedence(expr_op_stack[expr_op_top - 1]) >= p)
+                while (rc == ErrorCode::none && precedence(expr_op_stack[expr_op_top - 1]) >= spelled.precedence)
                     rc = apply_operator(value);
                 expr_value_stack[expr_value_top++] = value;
                 rc = push_operator(c, rc);
@@ -379,7 +345,8 @@ ErrorCode evaluate(char* text, size_t length, int32_t& result)
 {
     expr_undefined = 0;
     expr_self_ref = 0;
-    size_t first = strip_blanks(text, length);
+    size_t first = 0;
+    trim(text, first, length);
     if (length == first)
         return ErrorCode::missing_operand;
     // The end marker goes in after the text for the parse, and the

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "state.h"
 
@@ -43,6 +44,16 @@ enum RegisterCode : uint8_t {
     reg_b = 8, reg_f = 9, reg_imr = 10, reg_none = 0xFF
     // clang-format on
 };
+
+// The register names of the operands: those of the registers in
+// RegisterCode order (register_code reads them, the disassembler writes
+// them), then the internal-RAM pointers BP, PX and PY of the operands in
+// parentheses. mirkdis gives none of them to a label, and the editor files
+// colour them all as registers.
+inline constexpr const char* register_names[] = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR", "BP", "PX", "PY"};
+// The names above that have a RegisterCode: the first ones.
+constexpr int register_code_count = reg_imr + 1;
+static_assert(std::size(register_names) == register_code_count + 3, "a name for every RegisterCode, then BP, PX and PY");
 
 enum InternalMode : uint8_t {
     im_bp_n = 0,

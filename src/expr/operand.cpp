@@ -7,49 +7,55 @@
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"
-
-uint8_t register_code(const char* text, size_t length)
-{
-    switch (length) {
-    case 1:
-        switch (text[0]) {
-        case 'A': return reg_a;
-        case 'I': return reg_i;
-        case 'X': return reg_x;
-        case 'Y': return reg_y;
-        case 'U': return reg_u;
-        case 'S': return reg_s;
-        case 'B': return reg_b;
-        case 'F': return reg_f;
-        default: return reg_none;
-        }
-    case 2:
-        if (text[0] == 'I' && text[1] == 'L')
-            return reg_il;
-        if (text[0] == 'B' && text[1] == 'A')
-            return reg_ba;
-        return reg_none;
-    case 3:
-        if (text[0] == 'I' && text[1] == 'M' && text[2] == 'R')
-            return reg_imr;
-        return reg_none;
-    default:
-        return reg_none;
-    }
-}
+#include "source/text.h"
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+// The names of register_names that have a RegisterCode, indexed for
+// register_code, which every operand goes through: the code of each
+// one-letter name by its letter, and the length of every name.
+struct RegisterIndex {
+    uint8_t of_letter[256];
+    size_t length[register_code_count];
+    size_t longest;
+};
 
-// The range [first, last) of text without blanks and TABs at either end.
-void trim_range(const char* text, size_t& first, size_t& last)
+constexpr RegisterIndex make_register_index()
 {
-    while (first < last && is_blank(text[first]))
-        ++first;
-    while (last > first && is_blank(text[last - 1]))
-        --last;
+    RegisterIndex index{};
+    for (uint8_t& code : index.of_letter)
+        code = reg_none;
+    for (int code = 0; code < register_code_count; ++code) {
+        const char* name = register_names[code];
+        size_t n = 0;
+        while (name[n] != '\0')
+            ++n;
+        index.length[code] = n;
+        if (n > index.longest)
+            index.longest = n;
+        if (n == 1)
+            index.of_letter[static_cast<unsigned char>(name[0])] = static_cast<uint8_t>(code);
+    }
+    return index;
 }
+constexpr RegisterIndex register_index = make_register_index();
+static_assert(register_index.of_letter[static_cast<unsigned char>('X')] == reg_x && register_index.longest == 3);
+
+}  // namespace
+
+uint8_t register_code(const char* text, size_t length)
+{
+    if (length == 1)
+        return register_index.of_letter[static_cast<unsigned char>(text[0])];
+    if (length > register_index.longest)
+        return reg_none;
+    for (int code = 0; code < register_code_count; ++code)
+        if (register_index.length[code] == length && std::memcmp(register_names[code], text, length) == 0)
+            return static_cast<uint8_t>(code);
+    return reg_none;
+}
+
+namespace {
 
 // Whether the length characters of text are exactly word.
 bool is_word(const char* text, size_t length, const char* word)
@@ -65,7 +71,7 @@ bool is_pointer(uint8_t code) { return code <= reg_s; }
 uint8_t pointer_code(const char* text, size_t length)
 {
     size_t first = 0;
-    trim_range(text, first, length);
+    trim(text, first, length);
     uint8_t code = register_code(text + first, length - first);
     return is_pointer(code) ? code : static_cast<uint8_t>(reg_none);
 }
@@ -140,7 +146,7 @@ ErrorCode classify_external(char* inner, size_t length, OperandInfo& info)
             return parse_internal(inner, length, info.b0, info.b1);
         }
         size_t k = close;
-        while (inner[k] == ' ' || inner[k] == '\t')
+        while (is_blank(inner[k]))
             ++k;
         if (inner[k] == '+' || inner[k] == '-') {
             info.sub = inner[k] == '+' ? em_cell_plus_d : em_cell_minus_d;
@@ -192,7 +198,7 @@ ErrorCode classify_operand(char* t, size_t length, OperandInfo& info)
         info.kind = kind_external;
         size_t first = 1;
         size_t last = length - 1;
-        trim_range(t, first, last);
+        trim(t, first, last);
         t[last] = '\0';
         return classify_external(t + first, last - first, info);
     }
@@ -218,10 +224,10 @@ ErrorCode parse_internal(char* text, size_t length, uint8_t& mode, uint8_t& byte
     // with '(' and ends with ')' once its blanks are trimmed.
     size_t first = 0;
     size_t last = length;
-    trim_range(text, first, last);
+    trim(text, first, last);
     ++first;
     --last;
-    trim_range(text, first, last);
+    trim(text, first, last);
     char* inner = text + first;
     char* end = text + last;
     size_t n = last - first;

@@ -2,11 +2,13 @@
 // code byte of the code pass, and the end of the file after a successful run,
 // in one of the layouts chosen by the -T letter: the five of the E500 tools,
 // and Intel HEX and Motorola S-records, which give each byte its address.
+// The table of the layouts stands here, after the writers of its rows.
 #include <cstdio>
 #include <cstring>
 
 #include "report/report.h"
 #include "expr/expr.h"
+#include "output/layouts.h"
 #include "output/output.h"
 #include "platform/platform.h"
 
@@ -19,37 +21,6 @@ constexpr int length_offset = 5;
 constexpr int origin_offset = 8;
 constexpr int header_size = sizeof object_header;
 static_assert(header_size == 16);
-
-// What object_type selects; every letter but the six below, 0 included,
-// is the binary layout with the 16-byte header.
-enum class Layout { binary,
-                    hex,
-                    qev,
-                    wob,
-                    intel_hex,
-                    s_records,
-                    binary_with_header };
-
-Layout layout_of(char type)
-{
-    switch (type) {
-    case 'B': return Layout::binary;
-    case 'H': return Layout::hex;
-    case 'Z': return Layout::qev;
-    case 'F': return Layout::wob;
-    case 'I': return Layout::intel_hex;
-    case 'S': return Layout::s_records;
-    default: return Layout::binary_with_header;
-    }
-}
-
-// The layout of the code bytes, worked out once by write_object_header,
-// which runs before the code pass, rather than for every byte, and whether
-// it puts each byte as it is.
-Layout code_layout = Layout::binary_with_header;
-bool plain_code_bytes = true;
-
-bool is_address_layout(Layout layout) { return layout == Layout::intel_hex || layout == Layout::s_records; }
 
 // The record types of Intel HEX that the writer uses.
 enum IntelRecord : uint8_t { intel_data = 0x00,
@@ -114,13 +85,13 @@ void put_s_record(const char* mark, uint32_t address, int address_bytes, const u
 // Writes the data record being built, if it holds any bytes. Intel HEX
 // gives the upper 16 bits of its address first when they are not those
 // of the last extended address record (0 at the start).
-void flush_record(Layout layout)
+void flush_record(ObjectLayout layout)
 {
     if (obj_bytes_on_line == 0)
         return;
     size_t size = static_cast<size_t>(obj_bytes_on_line);
     obj_bytes_on_line = 0;
-    if (layout == Layout::s_records) {
+    if (layout == ObjectLayout::srecord) {
         put_s_record("S2", obj_record_address, 3, obj_record, size);
         return;
     }
@@ -135,7 +106,7 @@ void flush_record(Layout layout)
 
 // Adds b at address to the record being built; a full record, a gap in
 // the addresses or the start of a new 64K segment begins a new one.
-void record_byte(Layout layout, uint32_t address, uint8_t b)
+void record_byte(ObjectLayout layout, uint32_t address, uint8_t b)
 {
     if (obj_bytes_on_line > 0) {
         uint32_t next = (obj_record_address + static_cast<uint32_t>(obj_bytes_on_line)) & address_mask;
@@ -175,28 +146,6 @@ void put_text(const char* text)
 }
 
 // Signed 32-bit sum and difference without overflow: values wrap modulo 2^32.
-// A code byte that stands at address at, in a layout that gives its
-// address or writes it as hexadecimal digits.
-[[gnu::noinline]] void put_coded_byte(Layout layout, int32_t at, uint8_t b)
-{
-    if (is_address_layout(layout)) {
-        record_byte(layout, shown_address(at), b);
-        return;
-    }
-    if (layout == Layout::qev)
-        obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
-    write_hex_byte(object_file, b);
-    if (++obj_bytes_on_line == hex_line_bytes) {
-        if (layout == Layout::qev) {
-            write_hex_byte(object_file, obj_line_sum);
-            obj_line_sum = 0;
-        }
-        put_byte('\n', object_file);
-        obj_bytes_on_line = 0;
-    }
-    check_object_io();
-}
-
 int32_t add_wrapping(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
@@ -207,7 +156,188 @@ int32_t subtract_wrapping(int32_t a, int32_t b)
     return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 
+// ---------------------------------------------------------------- the writers of the layouts
+
+// The binary layouts: a head, then every code byte as it is.
+void raw_byte(uint8_t b, int32_t) { put_raw(b); }
+
+void head_with_header(int32_t)
+{
+    for (uint8_t b : object_header)
+        put_raw(b);
+}
+
+void head_binary(int32_t)
+{
+    for (int i = length_offset; i < length_offset + 6; ++i)
+        put_raw(object_header[i]);
+    obj_bytes_on_line = 6;
+}
+
+void head_wob(int32_t total)
+{
+    // Preamble: 01h, total least significant byte first, 01h.
+    put_raw(0x01);
+    put_raw(low_byte(total));
+    put_raw(mid_byte(total));
+    put_raw(high_byte(total));
+    put_raw(0x01);
+    for (uint8_t b : object_header)
+        put_raw(b);
+}
+
+// The binary layouts end with their last code byte.
+void end_binary() {}
+
+// The hexadecimal layouts: lines of 32 bytes as hexadecimal digits, which
+// in QEV end with the sum of their bytes.
+void head_hex(int32_t)
+{
+    for (int i = length_offset; i < length_offset + 6; ++i)
+        put_hex(object_header[i]);
+    // The first line therefore takes 26 code bytes.
+    obj_bytes_on_line = 6;
+}
+
+void head_qev(int32_t total)
+{
+    // Hex lines needed for total bytes, the gap of a forward ORG included.
+    int32_t lines = subtract_wrapping(total, 1) / hex_line_bytes + 1;
+    put_text("----- QEV FOR E500 [A.OUT]\n");
+    std::fprintf(object_file, "---( %d lines )---\n", static_cast<int>(lines));
+    check_object_io();
+    obj_line_sum = 0;
+    for (uint8_t b : object_header) {
+        obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
+        put_hex(b);
+    }
+    obj_bytes_on_line = header_size;
+}
+
+template <bool line_sums>
+void hex_line_byte(uint8_t b, int32_t)
+{
+    if (line_sums)
+        obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
+    write_hex_byte(object_file, b);
+    if (++obj_bytes_on_line == hex_line_bytes) {
+        if (line_sums) {
+            write_hex_byte(object_file, obj_line_sum);
+            obj_line_sum = 0;
+        }
+        put_byte('\n', object_file);
+        obj_bytes_on_line = 0;
+    }
+    check_object_io();
+}
+
+template <bool line_sums>
+void end_hex_lines()
+{
+    // A line already ended by the last code byte gets nothing more; the
+    // "00" fills of a short line add nothing to its sum.
+    if (obj_bytes_on_line != 0) {
+        for (int i = obj_bytes_on_line; i < hex_line_bytes; ++i)
+            put_text("00");
+        if (line_sums)
+            put_hex(obj_line_sum);
+        put_text("\n");
+    }
+    if (line_sums)
+        put_text("( end of line )\n");
+}
+
+// The address layouts: records that give each byte the address it stands
+// at.
+void head_intel_hex(int32_t)
+{
+    obj_bytes_on_line = 0;
+    obj_upper_address = 0;
+}
+
+void intel_hex_byte(uint8_t b, int32_t at) { record_byte(ObjectLayout::intel_hex, shown_address(at), b); }
+
+void end_intel_hex()
+{
+    flush_record(ObjectLayout::intel_hex);
+    put_intel_record(intel_end, 0, nullptr, 0);
+}
+
+void head_srecords(int32_t)
+{
+    // A header record without text.
+    obj_bytes_on_line = 0;
+    put_s_record("S0", 0, 2, nullptr, 0);
+}
+
+void srecord_byte(uint8_t b, int32_t at) { record_byte(ObjectLayout::srecord, shown_address(at), b); }
+
+void end_srecords()
+{
+    // The end record gives the first ORG as the entry address.
+    flush_record(ObjectLayout::srecord);
+    put_s_record("S8", shown_address(org_start), 3, nullptr, 0);
+}
+
+// The writer of the layout of the run, taken from its row by
+// write_object_header, which runs before the code pass, rather than for
+// every byte.
+const LayoutWriter* code_writer = nullptr;
+
 }  // namespace
+
+// ---------------------------------------------------------------- the table of the layouts
+
+constexpr LayoutRow object_layouts[object_layout_count] = {
+    // clang-format off
+    {ObjectLayout::header,    '\0', "header",      "Binary format w/header",   5, {head_with_header, raw_byte,             end_binary,           true}},
+    {ObjectLayout::binary,    'B',  "binary",      "Binary format",            2, {head_binary,      raw_byte,             end_binary,           true}},
+    {ObjectLayout::hex,       'H',  "hexadecimal", "Hexadecimal format",       3, {head_hex,         hex_line_byte<false>, end_hex_lines<false>, false}},
+    {ObjectLayout::qev,       'Z',  "QEV",         "QEV format",               1, {head_qev,         hex_line_byte<true>,  end_hex_lines<true>,  false}},
+    {ObjectLayout::wob,       'F',  "WOB",         "WOB format",               4, {head_wob,         raw_byte,             end_binary,           true}},
+    {ObjectLayout::intel_hex, 'I',  "Intel HEX",   "Intel HEX format",         0, {head_intel_hex,   intel_hex_byte,       end_intel_hex,        false}},
+    {ObjectLayout::srecord,   'S',  "S-records",   "Motorola S-record format", 0, {head_srecords,    srecord_byte,         end_srecords,         false}},
+    // clang-format on
+};
+
+namespace {
+
+// Every row is there, in ObjectLayout order; one layout has no letter, the
+// header layout that reset_options starts with, and no two share one. (A
+// row without its writer or a column of it is refused by the warning of
+// missing initializers; the addresses of the writers are no constants that
+// every compiler compares.)
+constexpr bool layout_rows_complete()
+{
+    int without_letter = 0;
+    for (int i = 0; i < object_layout_count; ++i) {
+        const LayoutRow& row = object_layouts[i];
+        if (static_cast<int>(row.layout) != i || row.name == nullptr || row.help == nullptr)
+            return false;
+        if (row.letter == '\0' && row.layout != ObjectLayout::header)
+            return false;
+        without_letter += row.letter == '\0';
+        for (int k = 0; k < i; ++k)
+            if (row.letter == object_layouts[k].letter && row.letter != '\0')
+                return false;
+    }
+    return without_letter == 1;
+}
+static_assert(layout_rows_complete(), "a row for every ObjectLayout, in order");
+
+}  // namespace
+
+ObjectLayout layout_of_letter(char letter)
+{
+    ObjectLayout chosen = ObjectLayout::header;
+    for (const LayoutRow& row : object_layouts) {
+        if (row.letter == letter)
+            return row.layout;
+        if (row.letter == '\0')
+            chosen = row.layout;
+    }
+    return chosen;
+}
 
 void write_hex_byte(FILE* file, int b)
 {
@@ -223,73 +353,23 @@ void write_object_header()
     int32_t total = add_wrapping(length, header_size);
     store_three(length_offset, length);
     store_three(origin_offset, org_start);
-    code_layout = layout_of(object_type);
-    plain_code_bytes = code_layout == Layout::binary_with_header || code_layout == Layout::binary || code_layout == Layout::wob;
-    switch (code_layout) {
-    case Layout::binary:
-        for (int i = length_offset; i < length_offset + 6; ++i)
-            put_raw(object_header[i]);
-        obj_bytes_on_line = 6;
-        break;
-    case Layout::hex:
-        for (int i = length_offset; i < length_offset + 6; ++i)
-            put_hex(object_header[i]);
-        // The first line therefore takes 26 code bytes.
-        obj_bytes_on_line = 6;
-        break;
-    case Layout::qev: {
-        // Hex lines needed for total bytes, the gap of a forward ORG included.
-        int32_t lines = subtract_wrapping(total, 1) / hex_line_bytes + 1;
-        put_text("----- QEV FOR E500 [A.OUT]\n");
-        std::fprintf(object_file, "---( %d lines )---\n", static_cast<int>(lines));
-        check_object_io();
-        obj_line_sum = 0;
-        for (uint8_t b : object_header) {
-            obj_line_sum = static_cast<uint8_t>(obj_line_sum + b);
-            put_hex(b);
-        }
-        obj_bytes_on_line = header_size;
-        break;
-    }
-    case Layout::wob:
-        // Preamble: 01h, total least significant byte first, 01h.
-        put_raw(0x01);
-        put_raw(low_byte(total));
-        put_raw(mid_byte(total));
-        put_raw(high_byte(total));
-        put_raw(0x01);
-        for (uint8_t b : object_header)
-            put_raw(b);
-        break;
-    case Layout::intel_hex:
-        obj_bytes_on_line = 0;
-        obj_upper_address = 0;
-        break;
-    case Layout::s_records:
-        // A header record without text.
-        obj_bytes_on_line = 0;
-        put_s_record("S0", 0, 2, nullptr, 0);
-        break;
-    case Layout::binary_with_header:
-        for (uint8_t b : object_header)
-            put_raw(b);
-        break;
-    }
+    code_writer = &layout_row(object_layout).writer;
+    code_writer->head(total);
 }
 
 void object_put_byte(uint8_t b, int32_t at)
 {
-    if (plain_code_bytes) {
+    if (code_writer->bytes_as_they_are) {
         put_byte(b, object_file);
         check_object_io();
         return;
     }
-    put_coded_byte(code_layout, at, b);
+    code_writer->byte(b, at);
 }
 
 void object_put_bytes(const uint8_t* bytes, int count)
 {
-    if (plain_code_bytes) {
+    if (code_writer->bytes_as_they_are) {
         // The stream is the object file, which is open while code bytes
         // come.
         FILE* file = object_file;
@@ -303,34 +383,7 @@ void object_put_bytes(const uint8_t* bytes, int count)
     // The first byte stands at the location counter, which moves past
     // them all after this call.
     for (int i = 0; i < count; ++i)
-        put_coded_byte(code_layout, static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(i)), bytes[i]);
+        code_writer->byte(bytes[i], static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(i)));
 }
 
-void write_object_trailer()
-{
-    Layout layout = layout_of(object_type);
-    if (layout == Layout::intel_hex) {
-        flush_record(layout);
-        put_intel_record(intel_end, 0, nullptr, 0);
-        return;
-    }
-    if (layout == Layout::s_records) {
-        // The end record gives the first ORG as the entry address.
-        flush_record(layout);
-        put_s_record("S8", shown_address(org_start), 3, nullptr, 0);
-        return;
-    }
-    if (layout != Layout::hex && layout != Layout::qev)
-        return;
-    // A line already ended by the last code byte gets nothing more; the
-    // "00" fills of a short line add nothing to its sum.
-    if (obj_bytes_on_line != 0) {
-        for (int i = obj_bytes_on_line; i < hex_line_bytes; ++i)
-            put_text("00");
-        if (layout == Layout::qev)
-            put_hex(obj_line_sum);
-        put_text("\n");
-    }
-    if (layout == Layout::qev)
-        put_text("( end of line )\n");
-}
+void write_object_trailer() { layout_row(object_layout).writer.end(); }

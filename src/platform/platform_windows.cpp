@@ -58,17 +58,6 @@ std::wstring normal_spelling(const char* name)
 // Links followed in a row before a chain counts as a loop.
 constexpr int most_link_steps = 40;
 
-bool equal_ignoring_case(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
-
 }  // namespace
 
 bool identity_of_name(const char* name, FileIdentity& identity)
@@ -117,9 +106,11 @@ FILE* create_new_file(const char* name, bool& exists)
 
 bool is_direct_output(const char* name)
 {
-    // The devices of every folder: NUL, CON and the like, and \\.\ names.
+    // The devices of every folder: NUL, CON and the like in any case (the
+    // C library's comparison, which in the "C" locale that the program
+    // keeps folds a..z alone), and \\.\ names.
     for (const char* device : {"NUL", "CON", "PRN", "AUX"})
-        if (equal_ignoring_case(name, device))
+        if (_stricmp(name, device) == 0)
             return true;
     if (std::strncmp(name, "\\\\.\\", 4) == 0)
         return true;

@@ -6,20 +6,12 @@
 
 #include "report/report.h"
 #include "source/source.h"
+#include "source/text.h"
 
 void init_char_tables()
 {
-    std::memset(op_precedence, 0, sizeof op_precedence);
     std::memset(label_char_class, 0, sizeof label_char_class);
     std::memset(ident_char_class, 0, sizeof ident_char_class);
-
-    // 'S' is the bottom mark of the operator stack, '(' an open parenthesis.
-    const struct {
-        unsigned char op;
-        uint8_t precedence;
-    } precedences[] = {{'S', 1}, {'(', 2}, {'|', 3}, {'&', 4}, {'%', 5}, {'+', 6}, {'-', 6}, {'*', 7}, {'/', 7}};
-    for (const auto& p : precedences)
-        op_precedence[p.op] = p.precedence;
 
     for (int c = 'A'; c <= 'Z'; ++c)
         ident_char_class[c] = 1;
@@ -55,7 +47,7 @@ constexpr FieldCopy make_field_copy(bool upper)
 {
     FieldCopy t{};
     for (int c = 0; c < 256; ++c)
-        t.of[c] = static_cast<char>(upper && c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        t.of[c] = upper ? upper_case(static_cast<char>(c)) : static_cast<char>(c);
     for (char c : {',', ';', end_marker, '\'', '\0'})
         t.of[static_cast<unsigned char>(c)] = 0;
     return t;
@@ -74,7 +66,7 @@ static size_t scan_field(int& col, char* out)
     const FieldCopy& copy = upper ? field_copy_upper : field_copy_plain;
     const char* p = line + (col - 1);
     if (trimmed)
-        while (*p == ' ' || *p == '\t')
+        while (is_blank(*p))
             ++p;
     char* o = out;
     for (;;) {
@@ -98,7 +90,7 @@ static size_t scan_field(int& col, char* out)
         }
     }
     if (trimmed)
-        while (o > out && (o[-1] == ' ' || o[-1] == '\t'))
+        while (o > out && is_blank(o[-1]))
             --o;
     *o = '\0';
     col = static_cast<int>(p - line) + 1;
@@ -108,22 +100,6 @@ static size_t scan_field(int& col, char* out)
 void next_field_upper(int& col, char* out) { scan_field<true>(col, out); }
 void next_field(int& col, char* out) { scan_field<false>(col, out); }
 size_t next_field_upper_trimmed(int& col, char* out) { return scan_field<true, true>(col, out); }
-
-void trim(char* s)
-{
-    if (*s == '\0')
-        return;
-    char* start = s;
-    while (*start == ' ' || *start == '\t')
-        ++start;
-    size_t length = std::strlen(start);
-    while (length > 0 && (start[length - 1] == ' ' || start[length - 1] == '\t'))
-        --length;
-    // Most texts have no leading blank: then only the end moves.
-    if (start != s)
-        std::memmove(s, start, length);
-    s[length] = '\0';
-}
 
 int matching_paren(const char* s) { return matching_paren(s, std::strlen(s)); }
 

@@ -2,10 +2,12 @@
 // field, which looks its keyword up as it copies it.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "source/source.h"
+#include "source/text.h"
 
-const char* const keyword_names[keyword_count] = {
+const char* const keyword_names[] = {
     // clang-format off
     "MV",     "MVW",     "MVP",     "MVL",      "MVLD",    "EX",       "EXW",       "EXP",   "EXL",  "SWAP",
     "ADD",    "SUB",     "ADC",     "SBC",      "AND",     "OR",       "XOR",       "CMP",   "TEST", "ADCL",
@@ -19,6 +21,9 @@ const char* const keyword_names[keyword_count] = {
     "ELSE",   "ENDIF",   "IFDEF",   "IFNDEF",   "REPT",    "ENDR",
     // clang-format on
 };
+// A name left out, or one too many, leaves the ids after it with the
+// wrong names.
+static_assert(std::size(keyword_names) == keyword_count, "one name for each KeywordId");
 
 namespace {
 
@@ -96,7 +101,7 @@ constexpr auto make_operation_chars()
         char of[256];
     } t{};
     for (int c = 0; c < 256; ++c)
-        t.of[c] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        t.of[c] = upper_case(static_cast<char>(c));
     t.of[static_cast<unsigned char>(' ')] = 0;
     t.of[static_cast<unsigned char>('\t')] = 0;
     t.of[static_cast<unsigned char>(';')] = 0;

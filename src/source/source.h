@@ -24,9 +24,6 @@ void next_field(int& col, char* out);
 // (next_field_upper and then trim, in one step); returns its length.
 size_t next_field_upper_trimmed(int& col, char* out);
 
-// Removes blanks and TABs at both ends of s, in place.
-void trim(char* s);
-
 // For s starting with '(': the 1-based position of the ')' that closes it,
 // or 0 when there is none. Parentheses inside quotes do not count.
 int matching_paren(const char* s);
@@ -129,8 +126,9 @@ enum KeywordId : int {
 };
 static_assert(keyword_count == 96);
 
-// The keyword texts in id order.
-extern const char* const keyword_names[keyword_count];
+// The keyword texts in id order, one for each KeywordId: keywords.cpp
+// checks that the table has a row for every id.
+extern const char* const keyword_names[];
 
 // Enters every keyword in the index, which reset_keyword_state empties.
 void register_keywords();

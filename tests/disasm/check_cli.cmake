@@ -2,8 +2,8 @@
 # program's object disassembled with -o and assembled again to the same
 # object), a raw image with --origin and --listing on standard output, a
 # file refused as a header object and an unknown layout name, with their
-# messages and exit status; --threads and --version; and a source that
-# cannot be written.
+# messages and exit status; the layouts that the usage names; --threads
+# and --version; and a source that cannot be written.
 #   cmake -DMIRK=... -DMIRKDIS=... -DSOURCE_DIR=... -DVERSION=... -P check_cli.cmake
 function(fail message)
   message(FATAL_ERROR "${message}")
@@ -52,6 +52,12 @@ endif()
 execute_process(COMMAND "${MIRKDIS}" --layout Q x WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 1 OR NOT err STREQUAL "mirkdis: --layout: \"Q\" is none of raw, header, B, H, Z, F, I, S\n")
   fail("--layout Q gave ${rc}:\n${err}")
+endif()
+execute_process(COMMAND "${MIRKDIS}" --help WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+set(layouts "\n  --layout NAME      FILE is in layout NAME: raw, header, B, H, Z, F,\n                     I (Intel HEX) or S (S-records)\n  --listing ")
+string(FIND "${out}" "${layouts}" at)
+if(NOT rc EQUAL 0 OR at EQUAL -1)
+  fail("mirkdis --help gave ${rc}:\n${out}")
 endif()
 
 # A raw image of 200000 bytes, four pieces of 64 KiB: the same source on

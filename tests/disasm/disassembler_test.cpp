@@ -245,19 +245,11 @@ TEST(Decode, EntriesFollowTheFlow)
     EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
 }
 
-// mirk's -T types, "" for the header layout; each but that is also the
-// name of its layout for read_image.
-const char* const types[] = {"", "B", "H", "Z", "F", "I", "S"};
-
-// The -T type that writes a layout.
-std::string type_letter(Layout layout)
+// The -T type that writes a layout: its letter, none for the header layout.
+std::string type_letter(ObjectLayout layout)
 {
-    for (const char* type : types) {
-        Layout named = Layout::raw;
-        if (*type != '\0' && layout_named(type, named) && named == layout)
-            return type;
-    }
-    return "";
+    char letter = layout_row(layout).letter;
+    return letter != '\0' ? std::string(1, letter) : "";
 }
 
 // The source of an image read from an object.
@@ -275,15 +267,13 @@ TEST(Decode, GapsKeepTheObject)
 {
     TempFolder folder;
     const std::string source = "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n";
-    for (const char* type : types) {
+    for (const LayoutRow& row : object_layouts) {
+        std::string type = type_letter(row.layout);
         EXPECT_EQ(in_child(folder,
                            [&]() -> std::string {
                                std::vector<uint8_t> object = assemble(folder, source, type);
                                Image image;
-                               Layout layout = Layout::recognise;
-                               if (*type != '\0' && !layout_named(type, layout))
-                                   return "no layout";
-                               if (std::string why = read_image(object, layout, 0, image); !why.empty())
+                               if (std::string why = read_image(object, row.layout, 0, image); !why.empty())
                                    return why;
                                std::string again = disassemble(image);
                                if (assemble(folder, again, type) != object)
@@ -321,7 +311,7 @@ TEST(Decode, RandomRunsRoundTrip)
                       source += "\tEND\n";
                       std::vector<uint8_t> object = assemble(folder, source, "I");
                       Image image;
-                      if (std::string why = read_image(object, Layout::recognise, 0, image); !why.empty())
+                      if (std::string why = read_image(object, recognised_layout(object), 0, image); !why.empty())
                           return "image " + std::to_string(n) + ": " + why;
                       if (image.runs.size() != static_cast<size_t>(runs))
                           return "image " + std::to_string(n) + ": " + std::to_string(image.runs.size()) + " runs";
@@ -361,12 +351,12 @@ TEST(Decode, EndToEndObjectsRoundTrip)
             continue;
         }
         Image image;
-        if (!read_image(file, Layout::recognise, 0, image).empty() || image.layout == Layout::raw || image.bytes.empty())
+        if (!read_image(file, recognised_layout(file), 0, image).empty() || image.layout == raw_bytes || image.bytes.empty())
             continue;
         ++read;
         EXPECT_EQ(in_child(folder, [&] { return round_trip(folder, image.bytes, image.origin); }), "") << name;
         // Read with its runs and counted end, it assembles to the same file.
-        EXPECT_EQ(in_child(folder, [&] { return assemble(folder, disassemble(image), type_letter(image.layout)) == file ? "" : "not the same file"; }),
+        EXPECT_EQ(in_child(folder, [&] { return assemble(folder, disassemble(image), type_letter(*image.layout)) == file ? "" : "not the same file"; }),
                   "")
             << name;
     }
@@ -389,8 +379,8 @@ TEST(Decode, ExampleProgramsRoundTrip)
         ASSERT_EQ(in_child(folder, [&] { return mirk_main(3, argv) == 0 ? std::string() : std::string("failed"); }), "");
         std::vector<uint8_t> object = read_bytes(name + ".obj");
         Image image;
-        ASSERT_EQ(read_image(object, Layout::recognise, 0, image), "");
-        EXPECT_EQ(image.layout, Layout::header);
+        ASSERT_EQ(read_image(object, recognised_layout(object), 0, image), "");
+        EXPECT_EQ(image.layout, ObjectLayout::header);
         EXPECT_EQ(in_child(folder, [&] { return round_trip(folder, image.bytes, image.origin); }), "") << program;
     }
     ASSERT_EQ(chdir(old), 0);

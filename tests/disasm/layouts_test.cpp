@@ -22,13 +22,24 @@ std::vector<uint8_t> join(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
     return a;
 }
 
-void expect_read(const std::vector<uint8_t>& file, Layout layout, Layout recognised)
+// The file is recognised as being in layout, and read in it, whether
+// recognised or named, gives the three bytes of code at 1000h.
+void expect_read(const std::vector<uint8_t>& file, ObjectLayout layout)
 {
-    Image image;
-    EXPECT_EQ(read_image(file, layout, 0, image), "");
-    EXPECT_EQ(image.layout, recognised);
-    EXPECT_EQ(image.origin, 0x1000);
-    EXPECT_EQ(image.bytes, code);
+    EXPECT_EQ(recognised_layout(file), layout);
+    for (FileLayout given : {recognised_layout(file), FileLayout(layout)}) {
+        Image image;
+        EXPECT_EQ(read_image(file, given, 0, image), "");
+        EXPECT_EQ(image.layout, layout);
+        EXPECT_EQ(image.origin, 0x1000);
+        EXPECT_EQ(image.bytes, code);
+    }
+}
+
+// read_image in the layout that the file's contents show.
+std::string read_recognised(const std::vector<uint8_t>& file, Image& image)
+{
+    return read_image(file, recognised_layout(file), 0, image);
 }
 
 const std::string hex_line = "0300000010000812060000000000000000000000000000000000000000000000\n";
@@ -41,47 +52,72 @@ const std::string qev = "----- QEV FOR E500 [A.OUT]\n---( 1 lines )---\n"
 
 TEST(Layouts, EveryLayoutIsReadAndRecognised)
 {
-    for (Layout given : {Layout::recognise, Layout::header})
-        expect_read(join(header, code), given, Layout::header);
+    expect_read(join(header, code), ObjectLayout::header);
     std::vector<uint8_t> binary = join({0x03, 0x00, 0x00, 0x00, 0x10, 0x00}, code);
-    expect_read(binary, Layout::recognise, Layout::binary);
+    expect_read(binary, ObjectLayout::binary);
     std::vector<uint8_t> wob = join(join({0x01, 0x13, 0x00, 0x00, 0x01}, header), code);
-    expect_read(wob, Layout::recognise, Layout::wob);
-    expect_read(bytes_of(hex_line), Layout::recognise, Layout::hex);
-    expect_read(bytes_of(qev), Layout::recognise, Layout::qev);
+    expect_read(wob, ObjectLayout::wob);
+    expect_read(bytes_of(hex_line), ObjectLayout::hex);
+    expect_read(bytes_of(qev), ObjectLayout::qev);
 }
 
 // The standard record formats, with checksums worked out by hand.
 TEST(Layouts, IntelHexAndSRecords)
 {
-    expect_read(bytes_of(":03100000081206CD\n:00000001FF\n"), Layout::recognise, Layout::intel_hex);
-    expect_read(bytes_of("S0030000FC\nS1061000081206C9\nS9031000EC\n"), Layout::recognise, Layout::srecord);
+    expect_read(bytes_of(":03100000081206CD\n:00000001FF\n"), ObjectLayout::intel_hex);
+    expect_read(bytes_of("S0030000FC\nS1061000081206C9\nS9031000EC\n"), ObjectLayout::srecord);
     Image image;
     // An extended linear address record gives the upper 16 bits.
-    EXPECT_EQ(read_image(bytes_of(":02000004000BEF\n:038000000812065D\n:00000001FF\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(read_recognised(bytes_of(":02000004000BEF\n:038000000812065D\n:00000001FF\n"), image), "");
     EXPECT_EQ(image.origin, 0xB8000);
     EXPECT_EQ(image.bytes, code);
-    EXPECT_EQ(read_image(bytes_of("S2070B80000812064D\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(read_recognised(bytes_of("S2070B80000812064D\n"), image), "");
     EXPECT_EQ(image.origin, 0xB8000);
-    EXPECT_EQ(read_image(bytes_of(":03100000081206CE\n:00000001FF\n"), Layout::recognise, 0, image),
+    EXPECT_EQ(read_recognised(bytes_of(":03100000081206CE\n:00000001FF\n"), image),
               "the checksum of line 1 does not match its bytes");
-    EXPECT_EQ(read_image(bytes_of(":03100000081206CD\n"), Layout::recognise, 0, image), "no end record");
+    EXPECT_EQ(read_recognised(bytes_of(":03100000081206CD\n"), image), "no end record");
     // Records in any order, with gaps: a run for each stretch of addresses.
-    EXPECT_EQ(read_image(bytes_of(":0110020006E7\n:0110000008E7\n:00000001FF\n"), Layout::recognise, 0, image), "");
+    EXPECT_EQ(read_recognised(bytes_of(":0110020006E7\n:0110000008E7\n:00000001FF\n"), image), "");
     ASSERT_EQ(image.runs.size(), 2u);
     EXPECT_EQ(image.runs[0].address, 0x1000);
     EXPECT_EQ(image.runs[1].address, 0x1002);
     EXPECT_EQ(image.runs[1].size, 1u);
     EXPECT_EQ(image.bytes, (std::vector<uint8_t>{0x08, 0x06}));
     EXPECT_EQ(image.end, -1);
-    EXPECT_EQ(read_image(bytes_of(":021000000812D4\n:0110010006E8\n:00000001FF\n"), Layout::recognise, 0, image),
+    EXPECT_EQ(read_recognised(bytes_of(":021000000812D4\n:0110010006E8\n:00000001FF\n"), image),
               "the records overlap at 001001h");
-    EXPECT_EQ(read_image(bytes_of("S1061000081206C8\n"), Layout::recognise, 0, image), "the checksum of line 1 does not match its bytes");
-    for (const char* name : {"I", "S"}) {
-        Layout named = Layout::raw;
-        EXPECT_TRUE(layout_named(name, named));
-        EXPECT_EQ(named, *name == 'I' ? Layout::intel_hex : Layout::srecord);
+    EXPECT_EQ(read_recognised(bytes_of("S1061000081206C8\n"), image), "the checksum of line 1 does not match its bytes");
+}
+
+// The names that --layout takes, as mirkdis's usage gives them.
+TEST(Layouts, NamesOfTheLayouts)
+{
+    struct Name {
+        const char* name;
+        FileLayout layout;
+    };
+    const Name names[] = {
+        {"raw", raw_bytes},
+        {"header", ObjectLayout::header},
+        {"B", ObjectLayout::binary},
+        {"H", ObjectLayout::hex},
+        {"Z", ObjectLayout::qev},
+        {"F", ObjectLayout::wob},
+        {"I", ObjectLayout::intel_hex},
+        {"S", ObjectLayout::srecord},
+    };
+    for (const Name& n : names) {
+        FileLayout named = ObjectLayout::header;
+        EXPECT_TRUE(layout_named(n.name, named)) << n.name;
+        EXPECT_EQ(named, n.layout) << n.name;
     }
+    for (const char* name : {"", "b", "RAW", "Header", "Q", "BH", "Intel HEX"}) {
+        FileLayout named = ObjectLayout::wob;
+        EXPECT_FALSE(layout_named(name, named)) << name;
+        EXPECT_EQ(named, ObjectLayout::wob) << name;
+    }
+    EXPECT_EQ(layout_names(), "raw, header, B, H, Z, F, I, S");
+    EXPECT_EQ(layout_choices("  "), "raw, header, B, H, Z, F,\n  I (Intel HEX) or S (S-records)");
 }
 
 // A head that counts more bytes than follow (a forward ORG's gap): the
@@ -90,8 +126,9 @@ TEST(Layouts, CountedGapsGiveAnEnd)
 {
     struct Gap {
         std::vector<uint8_t> file;
-        Layout layout;
-        size_t held;  // the bytes taken: those that follow the head
+        FileLayout layout;
+        bool recognised;  // from the contents, as well as when named
+        size_t held;      // the bytes taken: those that follow the head
         int32_t length;
     };
     std::vector<uint8_t> header5 = header;
@@ -103,13 +140,16 @@ TEST(Layouts, CountedGapsGiveAnEnd)
     two_lines.replace(two_lines.find("FF000601100300"), 14, "FF000601101400");  // 20 bytes need two lines
     two_lines.replace(two_lines.find("55\n"), 2, "66");
     const Gap cases[] = {
-        {join(header5, code), Layout::recognise, 3, 5},
-        {join({0x05, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, 3, 5},
-        {join(join({0x01, 0x15, 0x00, 0x00, 0x01}, header5), code), Layout::recognise, 3, 5},
-        {bytes_of(hex), Layout::hex, 26, 40},
-        {bytes_of(two_lines), Layout::recognise, 16, 20},
+        {join(header5, code), ObjectLayout::header, true, 3, 5},
+        {join({0x05, 0x00, 0x00, 0x00, 0x10, 0x00}, code), ObjectLayout::binary, false, 3, 5},
+        {join(join({0x01, 0x15, 0x00, 0x00, 0x01}, header5), code), ObjectLayout::wob, true, 3, 5},
+        {bytes_of(hex), ObjectLayout::hex, false, 26, 40},
+        {bytes_of(two_lines), ObjectLayout::qev, true, 16, 20},
     };
     for (const Gap& g : cases) {
+        if (g.recognised) {
+            EXPECT_EQ(recognised_layout(g.file), g.layout);
+        }
         Image image;
         ASSERT_EQ(read_image(g.file, g.layout, 0, image), "");
         EXPECT_EQ(image.origin, 0x1000);
@@ -125,10 +165,11 @@ TEST(Layouts, CountedGapsGiveAnEnd)
 TEST(Layouts, RawBytesTakeTheGivenOrigin)
 {
     Image image;
-    EXPECT_EQ(read_image(code, Layout::recognise, 0x1000, image), "");
-    EXPECT_EQ(image.layout, Layout::raw);
-    EXPECT_EQ(image.origin, 0x1000);  // too short for any layout
-    EXPECT_EQ(read_image(join(header, code), Layout::raw, 0xB8000, image), "");
+    EXPECT_EQ(recognised_layout(code), raw_bytes);  // too short for any layout
+    EXPECT_EQ(read_image(code, recognised_layout(code), 0x1000, image), "");
+    EXPECT_EQ(image.layout, raw_bytes);
+    EXPECT_EQ(image.origin, 0x1000);
+    EXPECT_EQ(read_image(join(header, code), raw_bytes, 0xB8000, image), "");
     EXPECT_EQ(image.origin, 0xB8000);
     EXPECT_EQ(image.bytes.size(), 19u);
 }
@@ -137,23 +178,23 @@ TEST(Layouts, LengthsAndSumsThatDoNotMatchAreRefused)
 {
     struct Bad {
         std::vector<uint8_t> file;
-        Layout layout;
+        FileLayout layout;
         const char* reason;
     };
     std::string bad_sum = qev;
     bad_sum.replace(bad_sum.find("55\n"), 2, "54");
     std::string long_hex = hex_line + std::string(64, '0') + "\n";  // 3 bytes of code need one line
     const Bad cases[] = {
-        {join(header, {0x08, 0x12, 0x06, 0x00}), Layout::header, "the length 3 in the head does not match the 4 bytes that follow it"},
-        {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), Layout::wob,
+        {join(header, {0x08, 0x12, 0x06, 0x00}), ObjectLayout::header, "the length 3 in the head does not match the 4 bytes that follow it"},
+        {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), ObjectLayout::wob,
          "the total 20 in the preamble does not match the 19 bytes that follow it"},
-        {join({0x02, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, "the length 2 in the head does not match the 3 bytes that follow it"},
+        {join({0x02, 0x00, 0x00, 0x00, 0x10, 0x00}, code), ObjectLayout::binary, "the length 2 in the head does not match the 3 bytes that follow it"},
         // A gap that would reach past the address space.
-        {join({0x01, 0xF0, 0xFF, 0x00, 0x10, 0x00}, code), Layout::binary,
+        {join({0x01, 0xF0, 0xFF, 0x00, 0x10, 0x00}, code), ObjectLayout::binary,
          "the length 16773121 in the head does not match the 3 bytes that follow it"},
-        {bytes_of(bad_sum), Layout::qev, "the sum at the end of line 3 does not match its bytes"},
-        {bytes_of(long_hex), Layout::hex, "the length 3 in the head needs 1 lines of hexadecimal digits, the file has 2"},
-        {code, Layout::header, "the file does not start with the 16-byte object header"},
+        {bytes_of(bad_sum), ObjectLayout::qev, "the sum at the end of line 3 does not match its bytes"},
+        {bytes_of(long_hex), ObjectLayout::hex, "the length 3 in the head needs 1 lines of hexadecimal digits, the file has 2"},
+        {code, ObjectLayout::header, "the file does not start with the 16-byte object header"},
     };
     for (const Bad& b : cases) {
         Image image;

@@ -161,7 +161,7 @@ TEST_F(CommandLine, FlagLettersInEitherCase)
     EXPECT_EQ(hash_size, 1);
     EXPECT_EQ(write_listing, 0);
     EXPECT_EQ(write_object, 0);
-    EXPECT_EQ(object_type, 0);
+    EXPECT_EQ(object_layout, ObjectLayout::header);
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
@@ -170,7 +170,7 @@ TEST_F(CommandLine, DefaultsWithoutOptions)
     run({"prog"});
     EXPECT_EQ(errors_only_listing + list_symbols + show_count + show_warnings + write_listing + write_object, 0);
     EXPECT_EQ(hash_size, 64);
-    EXPECT_EQ(object_type, 0);
+    EXPECT_EQ(object_layout, ObjectLayout::header);
     EXPECT_STREQ(source_name, "prog.asm");
     EXPECT_EQ(names(), std::vector<std::string>{});
 }
@@ -179,27 +179,30 @@ TEST_F(CommandLine, ObjectTypeIsTheThirdCharacter)
 {
     struct Case {
         const char* option;
-        char type;
+        ObjectLayout layout;
     };
     const Case cases[] = {
-        {"-tz", 'Z'},
-        {"-TB", 'B'},
-        {"-T", 0},
-        {"-THX", 'H'},
-        {"-tf", 'F'},
-        {"-T1", '1'},
-        {"-t\xE9", '\xE9'},
+        {"-tz", ObjectLayout::qev},
+        {"-TB", ObjectLayout::binary},
+        {"-T", ObjectLayout::header},
+        {"-THX", ObjectLayout::hex},
+        {"-tf", ObjectLayout::wob},
+        {"-Ti", ObjectLayout::intel_hex},
+        {"-TS", ObjectLayout::srecord},
+        {"-TQ", ObjectLayout::header},
+        {"-T1", ObjectLayout::header},
+        {"-t\xE9", ObjectLayout::header},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         reset_all_state();
         run({"prog", c.option});
-        EXPECT_EQ(object_type, c.type);
+        EXPECT_EQ(object_layout, c.layout);
     }
     // The last -T decides.
     reset_all_state();
     run({"prog", "-TZ", "-T"});
-    EXPECT_EQ(object_type, 0);
+    EXPECT_EQ(object_layout, ObjectLayout::header);
 }
 
 TEST_F(CommandLine, OtherArgumentsAreIgnored)

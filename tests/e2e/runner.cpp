@@ -68,7 +68,9 @@ constexpr bool on_windows = true;
 constexpr bool on_windows = false;
 #endif
 
-const std::string banner = "\n<<< MIRK Ver1.33  for CPU-SC62015 by the mirk developers >>>\n\n";
+// The banner that mirk prints before everything else, with the version of
+// the build (two blanks after it, as mirk puts them).
+const std::string banner = "\n<<< MIRK Ver" MIRK_VERSION "  for CPU-SC62015 by the mirk developers >>>\n\n";
 
 std::string read_file(const fs::path& path)
 {

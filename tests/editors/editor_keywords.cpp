@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "expr/expr.h"
 #include "source/source.h"
 
 using Words = std::set<std::string>;
@@ -48,7 +50,7 @@ static const Words directives = {
 };
 
 // The register names of the operands, internal RAM included.
-static const Words registers = {"A", "IL", "BA", "I", "X", "Y", "U", "S", "B", "F", "IMR", "BP", "PX", "PY"};
+static const Words registers(std::begin(register_names), std::end(register_names));
 
 static bool read_file(const char* path, std::string& text)
 {
@@ -138,8 +140,8 @@ int main(int argc, char** argv)
     }
 
     Words mnemonics, table_directives;
-    for (const char* name : keyword_names)
-        (directives.count(name) ? table_directives : mnemonics).insert(name);
+    for (int id = 0; id < keyword_count; ++id)
+        (directives.count(keyword_names[id]) ? table_directives : mnemonics).insert(keyword_names[id]);
 
     bool ok = same("the directives of the keyword table", directives, table_directives);
     std::map<std::string, Words> groups = vim_keywords(vim);

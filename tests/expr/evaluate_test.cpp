@@ -85,6 +85,15 @@ const Case pass_independent[] = {
     {"7%3+1", ok, 3},
     {"1+7%3", ok, 2},
     {"3%2&1", ok, 1},  // '&' binds less than '%'
+    // Each precedence against the next: '|' below '&' below '%' below '+'
+    // and '-' below '*' and '/', and one precedence from left to right.
+    {"12&10|1", ok, 9},
+    {"4|3%2", ok, 5},
+    {"2*3%4", ok, 2},
+    {"7%2*2", ok, 3},
+    {"8-2+2", ok, 8},
+    {"8/2*2", ok, 8},
+    {"7/2*2", ok, 6},
     {"8000H&0FFFFH", ok, 0x8000},
     {"8000H|1", ok, 0x8001},
     {" \t2 * ( 3 + 4 ) ", ok, 14},

@@ -8,6 +8,7 @@
 #include "expr/expr.h"
 #include "expr/internal.h"
 #include "source/source.h"
+#include "source/text.h"
 #include "symbols/symbols.h"
 
 namespace {
@@ -33,10 +34,13 @@ protected:
 // in a line-sized buffer of its own.
 ErrorCode classify(const char* text, OperandInfo& info)
 {
+    size_t first = 0;
+    size_t last = std::strlen(text);
+    trim(text, first, last);
     char field[line_buffer_size];
-    std::strcpy(field, text);
-    trim(field);
-    return classify_operand(field, std::strlen(field), info);
+    std::memcpy(field, text + first, last - first);
+    field[last - first] = '\0';
+    return classify_operand(field, last - first, info);
 }
 
 constexpr int unset = -1;  // a byte the classifier leaves as it was

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "output/layouts.h"
 #include "output/output.h"
 #include "temp_folder.h"
 
@@ -48,10 +49,11 @@ protected:
     }
 
     // Header as the driver writes it for a code pass from origin to origin
-    // + length, then the bytes, then the trailer; returns the whole file.
+    // + length, in the layout of the -T letter type, then the bytes, then
+    // the trailer; returns the whole file.
     static std::string run(char type, int32_t origin, int32_t length, const std::vector<uint8_t>& code)
     {
-        object_type = type;
+        object_layout = layout_of_letter(type);
         org_start = origin;
         loc = origin + length;
         write_object_header();
@@ -130,7 +132,7 @@ TEST_F(ObjectFile, QevTitleCountsLinesOfHeaderAndLength)
         SCOPED_TRACE(c.length);
         TearDown();
         SetUp();
-        object_type = 'Z';
+        object_layout = layout_of_letter('Z');
         org_start = 0x2000;
         loc = 0x2000 + c.length;
         write_object_header();
@@ -339,7 +341,7 @@ TEST_F(ObjectFile, AddressLayoutsReadBackToTheBytesAtTheirAddresses)
             object_file = std::tmpfile();
             ASSERT_NE(object_file, nullptr);
             reset_object_state();
-            object_type = type;
+            object_layout = layout_of_letter(type);
             org_start = c.runs.empty() ? 0 : static_cast<int32_t>(c.runs.front().address);
             loc = org_start;
             write_object_header();
@@ -368,7 +370,7 @@ TEST_F(ObjectFile, WritesToAFailedStreamAbortTheRun)
 {
     // The head goes to a good stream; then a stream opened for reading,
     // which refuses every write and sets its error flag, takes the byte.
-    object_type = 'H';
+    object_layout = layout_of_letter('H');
     write_object_header();
     std::fclose(object_file);
     object_file = std::fopen("/dev/null", "rb");

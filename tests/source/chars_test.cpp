@@ -1,10 +1,11 @@
-// Field scanners, trim and matching_paren.
+// Field scanners, upper_case, trim and matching_paren.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "source/source.h"
+#include "source/text.h"
 
 namespace {
 
@@ -137,20 +138,53 @@ TEST_F(Scanner, LongestFieldsFitTheBuffer)
     EXPECT_EQ(std::string(out), std::string(max_line_length, 'Z'));
 }
 
+TEST(UpperCase, OnlyTheLettersAToZ)
+{
+    const char cases[][2] = {
+        {'a', 'A'},
+        {'q', 'Q'},
+        {'z', 'Z'},
+        {'A', 'A'},
+        {'Z', 'Z'},
+        {'`', '`'},
+        {'{', '{'},
+        {'@', '@'},
+        {'0', '0'},
+        {'_', '_'},
+        {'\xE9', '\xE9'},
+        {'\xFA', '\xFA'},
+        {'\0', '\0'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(upper_case(c[0]), c[1]) << static_cast<int>(c[0]);
+}
+
 TEST(Trim, RemovesBlanksAndTabsAtBothEnds)
 {
-    const char* cases[][2] = {
-        {"  \t ", ""},
-        {"\tX Y  ", "X Y"},
-        {"", ""},
-        {"abc", "abc"},
-        {" a\tb\t", "a\tb"},
+    struct Case {
+        const char* text;
+        size_t first, last;  // the range given
+        const char* trimmed;
     };
-    for (auto& c : cases) {
-        char buf[32];
-        std::strcpy(buf, c[0]);
-        trim(buf);
-        EXPECT_STREQ(buf, c[1]) << "input [" << c[0] << "]";
+    const Case cases[] = {
+        {"  \t ", 0, 4, ""},
+        {"\tX Y  ", 0, 6, "X Y"},
+        {"", 0, 0, ""},
+        {"abc", 0, 3, "abc"},
+        {" a\tb\t", 0, 5, "a\tb"},
+        // Only the range given is looked at: blanks outside it stay.
+        {"( A )", 1, 4, "A"},
+        {"x  y", 1, 3, ""},
+        {"ab  ", 0, 2, "ab"},
+    };
+    for (const Case& c : cases) {
+        size_t first = c.first;
+        size_t last = c.last;
+        trim(c.text, first, last);
+        ASSERT_LE(first, last) << "input [" << c.text << "]";
+        EXPECT_GE(first, c.first);
+        EXPECT_LE(last, c.last);
+        EXPECT_EQ(std::string(c.text + first, last - first), c.trimmed) << "input [" << c.text << "]";
     }
 }
 
