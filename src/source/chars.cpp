@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/platform.h"
 #include "report/report.h"
 #include "source/source.h"
 #include "source/text.h"
@@ -239,9 +240,7 @@ bool take_whole_line(SourceFile* file, char* buf, int& text_length)
     // after the window bounds it.
     char kept = text[piece_window];
     text[piece_window] = '\0';
-    const char* stop = std::strchr(text, '\n');
-    if (stop == nullptr)
-        stop = text + std::strlen(text);
+    const char* stop = find_char_or_end(text, '\n');
     text[piece_window] = kept;
     size_t feed = static_cast<size_t>(stop - text);
     if (*stop != '\n' || feed >= static_cast<size_t>(max_line_length))
