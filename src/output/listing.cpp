@@ -30,10 +30,8 @@ void write_source_text(bool comment, int fill_bytes = 0)
         std::memcpy(text + n, columns.comment_mark, mark_length);
         n += mark_length;
     }
-    // The copy holds at most a line, so its terminator lies within it.
-    size_t length = std::strlen(list_source_copy);
-    std::memcpy(text + n, list_source_copy, length);
-    n += length;
+    std::memcpy(text + n, list_source_copy, list_source_length);
+    n += list_source_length;
     text[n++] = '\n';
     // The program has a single thread: no lock is taken for the write.
     write_bytes(text, n, listing_file);
@@ -78,6 +76,7 @@ void list_source_line(const char* text, size_t length)
     if (pass == Pass::code && write_listing) {
         std::memcpy(list_source_copy, text, length);
         list_source_copy[length] = '\0';
+        list_source_length = length;
     }
     list_line_pending = 1;
 }
@@ -113,7 +112,7 @@ inline void list_byte(uint8_t b, int32_t at)
         // text only if the layout says so.
         write_source_text(false);
         if (!columns.continuation_source)
-            list_source_copy[0] = '\0';
+            list_source_length = 0;
     }
 }
 
