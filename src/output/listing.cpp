@@ -5,6 +5,7 @@
 
 #include "output/output.h"
 #include "report/report.h"
+#include "source/text.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void write_source_text(bool comment, int fill_bytes = 0)
         std::memcpy(text + n, columns.comment_mark, mark_length);
         n += mark_length;
     }
-    std::memcpy(text + n, list_source_copy, list_source_length);
+    copy_line_text(text + n, list_source_copy, list_source_length);
     n += list_source_length;
     text[n++] = '\n';
     // The program has a single thread: no lock is taken for the write.
@@ -74,7 +75,7 @@ void list_source_line(const char* text, size_t length)
 {
     // Only the listing shows the copy, and only the code pass lists.
     if (pass == Pass::code && write_listing) {
-        std::memcpy(list_source_copy, text, length);
+        copy_line_text(list_source_copy, text, length);
         list_source_copy[length] = '\0';
         list_source_length = length;
     }

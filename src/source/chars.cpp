@@ -247,15 +247,9 @@ bool take_whole_line(SourceFile* file, char* buf, int& text_length)
         return false;
     // A carriage return before the line feed is part of the line end.
     size_t length = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
-    // Most lines are short. The buffer holds a piece window from text, and
-    // buf a whole line, so a fixed-size copy of the first bytes is always
-    // in bounds and only a longer line needs a copy of its own length.
-    constexpr size_t short_line = 32;
-    static_assert(short_line <= piece_window && short_line <= static_cast<size_t>(line_buffer_size));
-    if (length <= short_line)
-        std::memcpy(buf, text, short_line);
-    else
-        std::memcpy(buf, text, length);
+    // The buffer holds a piece window from text, and buf a whole line.
+    static_assert(short_text <= piece_window && short_text <= static_cast<size_t>(line_buffer_size));
+    copy_line_text(buf, text, length);
     buf[length] = '\0';
     buf[length + 1] = '\0';
     file->buffer_start += feed + 1;
