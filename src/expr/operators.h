@@ -56,8 +56,8 @@ inline constexpr BinaryOperator binary_operators[] = {
 // row of the operator it spells (-1 for none) and the precedence that the
 // character has on the operator stack (0 for a character that never
 // stands there), and what it stands for where an operand is expected.
-// Each entry takes four bytes, a power of two, as the lookup for every
-// character is quickest with.
+// Each entry takes four bytes, so that the lookup made for every
+// character of an expression scales the character by a power of two.
 struct alignas(4) OperatorChar {
     int8_t row;
     uint8_t precedence;

@@ -73,6 +73,7 @@ AddressText address_text(int32_t v)
 
 void list_source_line(const char* text, size_t length)
 {
+    static_assert(short_text <= static_cast<size_t>(line_buffer_size), "a line buffer holds a short text");
     // Only the listing shows the copy, and only the code pass lists.
     if (pass == Pass::code && write_listing) {
         copy_line_text(list_source_copy, text, length);
