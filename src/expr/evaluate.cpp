@@ -174,7 +174,7 @@ static ErrorCode apply_operator(int32_t& value)
 // The character constant whose opening quote stands at copy[i]: its
 // value, with i moved past its closing quote. A doubled quote stands for
 // one quote; the last character counts.
-[[gnu::noinline]] static ErrorCode char_constant(const char* copy, int& i, int32_t& value)
+[[gnu::cold]] static ErrorCode char_constant(const char* copy, int& i, int32_t& value)
 {
     ++i;
     value = 0;
@@ -198,7 +198,7 @@ static ErrorCode apply_operator(int32_t& value)
 
 // The INCLUDE argument @0..@9 at copy[i]: the digit must be below the
 // number of arguments of the file being read.
-[[gnu::noinline]] static ErrorCode include_argument(const char* copy, int& i, int32_t& value)
+[[gnu::cold]] static ErrorCode include_argument(const char* copy, int& i, int32_t& value)
 {
     int n = static_cast<unsigned char>(copy[i + 1]) - '0';
     int next_arg = cur_file != nullptr ? cur_file->next_arg : 1;
