@@ -249,6 +249,7 @@ void start_pass_macros() { macro_expanding = 0; }
 int list_line_pending;
 int list_bytes_on_line;
 char list_source_copy[line_buffer_size];
+size_t list_source_length;
 int list_comment_mode;
 char list_pending_text[list_line_room];
 int list_pending_length;
@@ -259,6 +260,7 @@ void reset_listing_state()
     list_line_pending = 0;
     list_bytes_on_line = 0;
     list_source_copy[0] = '\0';
+    list_source_length = 0;
     list_comment_mode = 0;
 }
 

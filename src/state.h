@@ -440,6 +440,7 @@ void start_pass_macros();
 extern int list_line_pending;
 extern int list_bytes_on_line;
 extern char list_source_copy[line_buffer_size];
+extern size_t list_source_length;  // the characters of list_source_copy that the listing shows
 extern int list_comment_mode;
 // The list_comment_mode of a line in a branch not taken, listed with a
 // mark and no address.

@@ -2,6 +2,7 @@
 // base opcode and encoder, or to its directive's action.
 #include "directives/directives.h"
 #include "encode/encoders.h"
+#include "encode/keyword_codes.h"
 #include "output/output.h"
 #include "source/source.h"
 

@@ -205,12 +205,17 @@ void process_line()
 {
     // A line of a branch not taken is read up to its operation, which may
     // end the branch, and defines nothing.
-    if (rept_collecting && collect_rept_line())
-        return;
-    bool skipping = if_skip_from != 0;
-    if (skipping && skipping_macro_body) {
-        skip_macro_body_line();
-        return;
+    // Most lines are read neither into a REPT block nor in a branch not
+    // taken: one test finds that both are off.
+    bool skipping = false;
+    if ((rept_collecting | if_skip_from) != 0) {
+        if (rept_collecting && collect_rept_line())
+            return;
+        skipping = if_skip_from != 0;
+        if (skipping && skipping_macro_body) {
+            skip_macro_body_line();
+            return;
+        }
     }
     if (line[0] == ';') {
         if (skipping)

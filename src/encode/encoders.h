@@ -166,8 +166,7 @@ struct KeywordCode {
     int16_t base;
     int16_t single;
 };
-// The row of KeywordId id, 0 to keyword_count - 1.
-KeywordCode keyword_code(int id);
+// keyword_code(id), in encode/keyword_codes.h, gives the row of a keyword.
 
 // What an encoding depends on beyond its operands: automatic prebytes on
 // or off, for the relative branches whether this is the code pass, the

@@ -242,11 +242,6 @@ void put_tail(StatementBytes& out, Tail tail, int column, const OperandInfo& dst
 
 ErrorCode encode_mv(InstructionClass cls, int& col)
 {
-    // cls is one of the classes of the columns.
-    int column = 0;
-    while (class_of_column[column] != cls)
-        ++column;
-
     OperandInfo dst{}, src{};
     if (ErrorCode e = read_operand_pair(col, dst, src); e != ErrorCode::none)
         return e;

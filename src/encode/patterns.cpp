@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "encode/encoders.h"
+#include "encode/keyword_codes.h"
 #include "source/source.h"
 
 namespace {

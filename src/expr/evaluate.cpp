@@ -168,6 +168,47 @@ static ErrorCode apply_operator(int32_t& value)
 
 // The operator-precedence parse of text, which ends with the end marker
 // and has no blank or TAB at either end.
+// Character constants and INCLUDE arguments are rare in expressions, so
+// their readers stand apart from the loop of the parse.
+
+// The character constant whose opening quote stands at copy[i]: its
+// value, with i moved past its closing quote. A doubled quote stands for
+// one quote; the last character counts.
+[[gnu::cold]] static ErrorCode char_constant(const char* copy, int& i, int32_t& value)
+{
+    ++i;
+    value = 0;
+    for (;;) {
+        char k = copy[i];
+        if (k == end_marker || k == '\0')
+            return ErrorCode::quote_unmatched;
+        if (k == '\'') {
+            if (copy[i + 1] != '\'') {
+                ++i;
+                return ErrorCode::none;
+            }
+            value = '\'';
+            i += 2;
+            continue;
+        }
+        value = static_cast<unsigned char>(k);
+        ++i;
+    }
+}
+
+// The INCLUDE argument @0..@9 at copy[i]: the digit must be below the
+// number of arguments of the file being read.
+[[gnu::cold]] static ErrorCode include_argument(const char* copy, int& i, int32_t& value)
+{
+    int n = static_cast<unsigned char>(copy[i + 1]) - '0';
+    int next_arg = cur_file != nullptr ? cur_file->next_arg : 1;
+    if (n < 0 || n + 1 >= next_arg || n >= max_include_args)
+        return ErrorCode::bad_argument_number;
+    value = cur_file->args[n];
+    i += 2;
+    return ErrorCode::none;
+}
+
 static ErrorCode parse_marked(char* copy, int32_t& result)
 {
     int32_t value = 0;
@@ -287,27 +328,7 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 rc = ErrorCode::missing_operator;
                 continue;
             }
-            // A doubled quote stands for one quote; the last character counts.
-            ++i;
-            value = 0;
-            for (;;) {
-                char k = copy[i];
-                if (k == end_marker || k == '\0') {
-                    rc = ErrorCode::quote_unmatched;
-                    break;
-                }
-                if (k == '\'') {
-                    if (copy[i + 1] == '\'') {
-                        value = '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value = static_cast<unsigned char>(k);
-                ++i;
-            }
+            rc = char_constant(copy, i, value);
             if (rc == ErrorCode::none)
                 plain_operand();
         } else if (c == '@') {
@@ -315,16 +336,9 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 rc = ErrorCode::missing_operator;
                 continue;
             }
-            // @0..@9: the digit must be below the number of arguments.
-            int n = static_cast<unsigned char>(copy[i + 1]) - '0';
-            int next_arg = cur_file != nullptr ? cur_file->next_arg : 1;
-            if (n < 0 || n + 1 >= next_arg || n >= max_include_args) {
-                rc = ErrorCode::bad_argument_number;
-            } else {
-                value = cur_file->args[n];
-                i += 2;
+            rc = include_argument(copy, i, value);
+            if (rc == ErrorCode::none)
                 plain_operand();
-            }
         } else if (c == end_marker) {
             if (!operand) {
                 rc = ErrorCode::missing_operator;

@@ -55,8 +55,10 @@ inline constexpr BinaryOperator binary_operators[] = {
 // What the evaluator looks up for every character of an expression: the
 // row of the operator it spells (-1 for none) and the precedence that the
 // character has on the operator stack (0 for a character that never
-// stands there).
-struct OperatorChar {
+// stands there), and what it stands for where an operand is expected.
+// Each entry takes four bytes, so that the lookup made for every
+// character of an expression scales the character by a power of two.
+struct alignas(4) OperatorChar {
     int8_t row;
     uint8_t precedence;
     PrefixUse prefix;

@@ -5,6 +5,7 @@
 
 #include "output/output.h"
 #include "report/report.h"
+#include "source/text.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ void write_source_text(bool comment, int fill_bytes = 0)
         std::memcpy(text + n, columns.comment_mark, mark_length);
         n += mark_length;
     }
-    // The copy holds at most a line, so its terminator lies within it.
-    size_t length = std::strlen(list_source_copy);
-    std::memcpy(text + n, list_source_copy, length);
-    n += length;
+    copy_line_text(text + n, list_source_copy, list_source_length);
+    n += list_source_length;
     text[n++] = '\n';
     // The program has a single thread: no lock is taken for the write.
     write_bytes(text, n, listing_file);
@@ -74,10 +73,12 @@ AddressText address_text(int32_t v)
 
 void list_source_line(const char* text, size_t length)
 {
+    static_assert(short_text <= static_cast<size_t>(line_buffer_size), "a line buffer holds a short text");
     // Only the listing shows the copy, and only the code pass lists.
     if (pass == Pass::code && write_listing) {
-        std::memcpy(list_source_copy, text, length);
+        copy_line_text(list_source_copy, text, length);
         list_source_copy[length] = '\0';
+        list_source_length = length;
     }
     list_line_pending = 1;
 }
@@ -113,7 +114,7 @@ inline void list_byte(uint8_t b, int32_t at)
         // text only if the layout says so.
         write_source_text(false);
         if (!columns.continuation_source)
-            list_source_copy[0] = '\0';
+            list_source_length = 0;
     }
 }
 

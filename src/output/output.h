@@ -97,7 +97,8 @@ inline void emit_byte_run(const uint8_t* bytes, int count)
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
 // Makes the length characters of text the source text of the next listing
-// line; the line is started at its first byte or when it is flushed.
+// line; the line is started at its first byte or when it is flushed. text
+// is a line buffer: it has room for short_text characters whatever length is.
 void list_source_line(const char* text, size_t length);
 // Whether the source text of the line being listed is shown behind the
 // comment mark (the lines of a macro definition and of an expansion).

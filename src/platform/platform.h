@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,4 +109,19 @@ inline void write_bytes(const void* data, size_t size, FILE* file)
     std::fwrite(data, 1, size, file);
 }
 inline bool stream_failed(FILE* file) { return std::ferror(file) != 0; }
+#endif
+
+// The first c in text, or the NUL that ends text when it holds none: one
+// scan where the C library has one for it, two otherwise.
+#if defined(__GLIBC__)
+inline const char* find_char_or_end(const char* text, int c)
+{
+    return strchrnul(text, c);
+}
+#else
+inline const char* find_char_or_end(const char* text, int c)
+{
+    const char* found = std::strchr(text, c);
+    return found != nullptr ? found : text + std::strlen(text);
+}
 #endif

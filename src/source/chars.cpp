@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/platform.h"
 #include "report/report.h"
 #include "source/source.h"
 #include "source/text.h"
@@ -246,24 +247,16 @@ bool take_whole_line(SourceFile* file, char* buf, int& text_length)
     // after the window bounds it.
     char kept = text[piece_window];
     text[piece_window] = '\0';
-    const char* stop = std::strchr(text, '\n');
-    if (stop == nullptr)
-        stop = text + std::strlen(text);
+    const char* stop = find_char_or_end(text, '\n');
     text[piece_window] = kept;
     size_t feed = static_cast<size_t>(stop - text);
     if (*stop != '\n' || feed >= static_cast<size_t>(max_line_length))
         return false;
     // A carriage return before the line feed is part of the line end.
     size_t length = feed > 0 && text[feed - 1] == '\r' ? feed - 1 : feed;
-    // Most lines are short. The buffer holds a piece window from text, and
-    // buf a whole line, so a fixed-size copy of the first bytes is always
-    // in bounds and only a longer line needs a copy of its own length.
-    constexpr size_t short_line = 32;
-    static_assert(short_line <= piece_window && short_line <= static_cast<size_t>(line_buffer_size));
-    if (length <= short_line)
-        std::memcpy(buf, text, short_line);
-    else
-        std::memcpy(buf, text, length);
+    // The buffer holds a piece window from text, and buf a whole line.
+    static_assert(short_text <= piece_window && short_text <= static_cast<size_t>(line_buffer_size));
+    copy_line_text(buf, text, length);
     buf[length] = '\0';
     buf[length + 1] = '\0';
     file->buffer_start += feed + 1;

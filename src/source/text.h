@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // c in upper case when it is one of a..z; every other character, the
 // bytes above 127 included, as it is.
@@ -24,4 +25,17 @@ constexpr void trim(const char* text, size_t& first, size_t& last)
         ++first;
     while (last > first && is_blank(text[last - 1]))
         --last;
+}
+
+// Most lines are short. copy_line_text copies the length characters at from to
+// to where both have room for short_text characters whatever length is:
+// a short text goes as a block of that fixed size, and only a longer one
+// needs a copy of its own length.
+constexpr size_t short_text = 32;
+inline void copy_line_text(char* to, const char* from, size_t length)
+{
+    if (length <= short_text)
+        std::memcpy(to, from, short_text);
+    else
+        std::memcpy(to, from, length);
 }

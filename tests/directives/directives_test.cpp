@@ -36,7 +36,7 @@ protected:
     static ErrorCode run_line(const char* text)
     {
         std::snprintf(line, sizeof line, "%s%c", text, end_marker);
-        list_source_line(text, std::strlen(text));
+        list_source_line(line, std::strlen(text));
         col = 1;
         label_on_line = 0;
         line_err = ErrorCode::none;

@@ -83,7 +83,8 @@ TEST_F(Dispatch, EveryInstructionGetsItsClassBaseAndOpcode)
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         listing_file = temp_file();
-        list_source_line("", 0);
+        line[0] = '\0';
+        list_source_line(line, 0);
         base_opcode = 0x5A;
         loc = 0;
         EXPECT_EQ(static_cast<int>(statement_class(keyword_id(r.name))), r.cls);

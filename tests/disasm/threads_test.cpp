@@ -18,14 +18,8 @@
 
 #include "disasm/disassembler.h"
 #include "disasm/threads.h"
+#include "sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MIRK_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIRK_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

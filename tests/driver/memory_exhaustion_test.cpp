@@ -20,14 +20,8 @@
 #include "source/source.h"
 #include "symbols/symbols.h"
 #include "temp_folder.h"
+#include "sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MIRK_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MIRK_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 

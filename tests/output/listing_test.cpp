@@ -30,10 +30,16 @@ protected:
         std::fclose(listing_file);
         listing_file = nullptr;
     }
+    // Hands text to the listing from a line buffer, as the line loop does.
+    static void list_text(const char* text)
+    {
+        std::snprintf(line, sizeof line, "%s", text);
+        list_source_line(line, std::strlen(line));
+    }
     // One source line as the driver runs it: copy, bytes, flush.
     static void list_line(const char* text, const std::vector<int>& bytes, bool comment = false)
     {
-        list_source_line(text, std::strlen(text));
+        list_text(text);
         list_show_as_comment(comment);
         for (int b : bytes)
             emit_byte(b);
@@ -151,7 +157,7 @@ TEST_F(Listing, LongestLinesAreWrittenWhole)
 TEST_F(Listing, PendingBytesOfAnUnfinishedLineAreWrittenOut)
 {
     loc = 0x40;
-    list_source_line(" DB 1,2,3", 9);
+    list_text(" DB 1,2,3");
     emit_byte(1);
     emit_byte(2);
     emit_byte(3);
@@ -201,7 +207,7 @@ TEST_F(Listing, EmitBytesWidths)
 TEST_F(Listing, EmitBytesGoesLowByteFirst)
 {
     loc = 0;
-    list_source_line(" DP 123456H", 11);
+    list_text(" DP 123456H");
     emit_bytes(4, 0x56, 0x34, 0x12);
     list_flush_line();
     EXPECT_EQ(listed(), "000000 56 34 12 " + fills(3) + "\t DP 123456H\n");

@@ -1,9 +1,13 @@
 // The encoding facts of every keyword: its instruction class, the base
-// opcode it sets and the opcode of an instruction without operands.
+// opcode it sets and the opcode of an instruction without operands. The
+// table is in a header so that the statement dispatch, which reads a row
+// for every statement, reads it in place.
+#pragma once
+
 #include "encode/encoders.h"
 #include "source/source.h"
 
-namespace {
+namespace keyword_codes {
 
 // One row per KeywordId, in id order.
 //   id      the keyword of the row
@@ -20,7 +24,7 @@ struct CodeRow {
 
 using C = InstructionClass;
 
-constexpr CodeRow code_table[] = {
+inline constexpr CodeRow code_table[] = {
     //                  id            cls              base     single
     // clang-format off
     /*  0 MV        */ {kw_mv,        C::mv,           no_base, no_single},
@@ -148,10 +152,11 @@ constexpr bool singles_have_no_operand()
 }
 static_assert(singles_have_no_operand());
 
-}  // namespace
+}  // namespace keyword_codes
 
-KeywordCode keyword_code(int id)
+// The row of KeywordId id, 0 to keyword_count - 1.
+constexpr KeywordCode keyword_code(int id)
 {
-    const CodeRow& row = code_table[id];
+    const keyword_codes::CodeRow& row = keyword_codes::code_table[id];
     return {row.cls, row.base, row.single};
 }
