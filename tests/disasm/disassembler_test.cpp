@@ -271,28 +271,45 @@ std::string disassemble(const Image& image)
 // After a forward ORG the records of Intel HEX and S-records leave a gap,
 // and the other layouts count the gap without placing it: in each, the
 // object read back, disassembled and assembled again is the same file.
+// The second source's gap ends at 1000000h, one past the last address.
 TEST(Decode, GapsKeepTheObject)
 {
     TempFolder folder;
-    const std::string source = "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n";
-    for (const char* type : types) {
-        EXPECT_EQ(in_child(folder,
-                           [&]() -> std::string {
-                               std::vector<uint8_t> object = assemble(folder, source, type);
-                               Image image;
-                               Layout layout = Layout::recognise;
-                               if (*type != '\0' && !layout_named(type, layout))
-                                   return "no layout";
-                               if (std::string why = read_image(object, layout, 0, image); !why.empty())
-                                   return why;
-                               std::string again = disassemble(image);
-                               if (assemble(folder, again, type) != object)
-                                   return "source:\n" + again;
-                               return "";
-                           }),
-                  "")
-            << "-T" << type;
+    const std::string sources[] = {
+        "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n",
+        "\tORG\t0FFFFF0H\n\tDB\t06H\n\tORG\t1000000H\n\tEND\n",
+    };
+    for (const std::string& source : sources) {
+        for (const char* type : types) {
+            EXPECT_EQ(in_child(folder,
+                               [&]() -> std::string {
+                                   std::vector<uint8_t> object = assemble(folder, source, type);
+                                   Image image;
+                                   Layout layout = Layout::recognise;
+                                   if (*type != '\0' && !layout_named(type, layout))
+                                       return "no layout";
+                                   if (std::string why = read_image(object, layout, 0, image); !why.empty())
+                                       return why;
+                                   std::string again = disassemble(image);
+                                   if (assemble(folder, again, type) != object)
+                                       return "source:\n" + again;
+                                   return "";
+                               }),
+                      "")
+                << "-T" << type << "\n"
+                << source;
+        }
     }
+}
+
+// A gap that the head counts up to the top of the address space ends the
+// source with an ORG to 1000000h, which takes seven digits.
+TEST(Decode, CountedEndAtTheTopOfTheAddressSpace)
+{
+    const std::vector<uint8_t> ret = {0x06};
+    std::string out;
+    disassembler().disassemble(ret.data(), {{0xFFFFF0, 1}}, 0x1000000, DisassemblyOptions{}, out);
+    EXPECT_EQ(out, "\tORG\t0FFFFF0H\n\tPRE_ON\n\tRET\n\tORG\t1000000H\n\tEND\n");
 }
 
 // Random images in two to four runs with gaps between them, written as

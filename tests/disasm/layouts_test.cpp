@@ -122,6 +122,36 @@ TEST(Layouts, CountedGapsGiveAnEnd)
     }
 }
 
+// Records that end at the top of the address space or start at address
+// 0 (what mirk writes for a program without ORG) are read; one byte past
+// FFFFFFh is refused. Checksums worked out by hand.
+TEST(Layouts, RecordsAtTheEndsOfTheAddressSpace)
+{
+    struct Records {
+        const char* file;
+        int32_t origin;  // -1 for a file that is refused
+    };
+    const Records cases[] = {
+        {":03000000081206DD\n:00000001FF\n", 0},
+        {"S1060000081206D9\n", 0},
+        {":0200000400FFFB\n:03FFFD00081206E1\n:00000001FF\n", 0xFFFFFD},
+        {":0200000400FFFB\n:03FFFE00081206E0\n:00000001FF\n", -1},
+    };
+    for (const Records& r : cases) {
+        Image image;
+        std::string why = read_image(bytes_of(r.file), Layout::recognise, 0, image);
+        if (r.origin < 0) {
+            EXPECT_EQ(why, "the records reach past address FFFFFFh") << r.file;
+            continue;
+        }
+        EXPECT_EQ(why, "") << r.file;
+        EXPECT_EQ(image.origin, r.origin) << r.file;
+        EXPECT_EQ(image.bytes, code) << r.file;
+        ASSERT_EQ(image.runs.size(), 1u) << r.file;
+        EXPECT_EQ(image.runs[0].address, r.origin) << r.file;
+    }
+}
+
 TEST(Layouts, RawBytesTakeTheGivenOrigin)
 {
     Image image;
@@ -143,10 +173,19 @@ TEST(Layouts, LengthsAndSumsThatDoNotMatchAreRefused)
     std::string bad_sum = qev;
     bad_sum.replace(bad_sum.find("55\n"), 2, "54");
     std::string long_hex = hex_line + std::string(64, '0') + "\n";  // 3 bytes of code need one line
+    std::vector<uint8_t> header5 = header;
+    header5[5] = 0x05;
     const Bad cases[] = {
         {join(header, {0x08, 0x12, 0x06, 0x00}), Layout::header, "the length 3 in the head does not match the 4 bytes that follow it"},
         {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), Layout::wob,
          "the total 20 in the preamble does not match the 19 bytes that follow it"},
+        // The total counts the 19 bytes that follow, the head a length of 5:
+        // the two lengths disagree, which no gap explains.
+        {join(join({0x01, 0x13, 0x00, 0x00, 0x01}, header5), code), Layout::recognise,
+         "the total 19 in the preamble does not match the length 5 in the head"},
+        // S4 is no type of S-record; its bytes would be lost unseen.
+        {bytes_of("S4061000081206C9\n"), Layout::recognise, "line 1: unknown record type S4"},
+        {bytes_of("S0030000FC\nSX061000081206C9\n"), Layout::srecord, "line 2: unknown record type SX"},
         {join({0x02, 0x00, 0x00, 0x00, 0x10, 0x00}, code), Layout::binary, "the length 2 in the head does not match the 3 bytes that follow it"},
         // A gap that would reach past the address space.
         {join({0x01, 0xF0, 0xFF, 0x00, 0x10, 0x00}, code), Layout::binary,
