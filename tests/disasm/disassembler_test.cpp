@@ -245,6 +245,59 @@ TEST(Decode, EntriesFollowTheFlow)
     EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
 }
 
+// Data lines: strings hold every printable character, the comma, the
+// semicolon and the quote (twice) among them; a run of three starts one,
+// and after a string a run of any length after a byte that no string
+// holds is a string again. Each image is data from end to end.
+TEST(Decode, DataLinesWriteTextAsStrings)
+{
+    struct Text {
+        std::string bytes;
+        const char* lines;
+    };
+    const Text cases[] = {
+        {"Hello, E500", "\tDB\t'Hello, E'\n\tDB\t'500'\n"},
+        {"it's", "\tDB\t'it''s'\n"},
+        {"a;b", "\tDB\t'a;b'\n"},
+        {"'''", "\tDB\t''''''''\n"},
+        {"Hi!\r\nOK", "\tDB\t'Hi!',0DH,0AH,'OK'\n"},
+        {std::string("abc\0'", 5), "\tDB\t'abc',00H,''''\n"},
+        // Two characters are no string, and nothing comes before them.
+        {"AB\r\ncd", "\tDB\t41H,42H,0DH,0AH,63H,64H\n"},
+        {"\xFF,,x", "\tDB\t0FFH,',,x'\n"},
+    };
+    for (const Text& t : cases) {
+        DisassemblyOptions options;
+        options.data = {{0x1000, 0x1000 + static_cast<int32_t>(t.bytes.size()) - 1}};
+        std::vector<uint8_t> bytes(t.bytes.begin(), t.bytes.end());
+        EXPECT_EQ(body(disassemble(bytes, 0x1000, false, options)), t.lines) << t.bytes;
+    }
+}
+
+// Text with every printable character, quotes, commas and semicolons
+// often, and bytes that no string holds between them, written as data:
+// the strings assemble to the same bytes.
+TEST(Decode, TextRoundTrips)
+{
+    TempFolder folder;
+    std::mt19937 random(1225);
+    EXPECT_EQ(in_child(folder,
+                       [&] {
+                           const uint8_t often[] = {'\'', ',', ';', ' ', 0x00, 0x0D, 0x7F, 0xFF};
+                           for (int n = 0; n < 2000; ++n) {
+                               std::vector<uint8_t> bytes(1 + random() % 40);
+                               for (uint8_t& b : bytes)
+                                   b = random() % 3 == 0 ? often[random() % 8] : static_cast<uint8_t>(0x20 + random() % 0x5F);
+                               DisassemblyOptions options;
+                               options.data = {{0x2000, 0x2000 + static_cast<int32_t>(bytes.size()) - 1}};
+                               if (std::string failure = round_trip(folder, bytes, 0x2000, options); !failure.empty())
+                                   return "image " + std::to_string(n) + ": " + failure;
+                           }
+                           return std::string();
+                       }),
+              "");
+}
+
 // mirk's -T types, "" for the header layout; each but that is also the
 // name of its layout for read_image.
 const char* const types[] = {"", "B", "H", "Z", "F", "I", "S"};

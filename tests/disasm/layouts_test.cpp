@@ -223,6 +223,37 @@ TEST(SymbolsFile, ListingSymbolsAndPlainLines)
     EXPECT_EQ(read_symbols(bytes_of("START\n"), names), "line 1 is neither \"VVVVVV : NAME\" nor \"NAME ADDR\"");
 }
 
+// Of two names of one address, the one that labels a line of the listing
+// is kept rather than an EQU's, whichever comes first in the alphabet; a
+// file of NAME ADDR lines, which cannot tell, keeps the first in
+// alphabetical order.
+TEST(SymbolsFile, ALineLabelBeforeAnEqu)
+{
+    struct Pair {
+        std::string text;
+        const char* kept;
+    };
+    const std::string head = "001000                   \t\tORG 1000H\n";
+    const std::string symbols = "\n - Symbols -\n\n001000 : BUF\n001000 : START\n";
+    const std::string equ = "001000                   \t";
+    const Pair cases[] = {
+        {head + equ + "BUF:\tEQU 1000H\n001000 08 01             \tSTART:\tMV A,1\n" + symbols, "START"},
+        {head + equ + "buf:  equ 1000H ; a buffer\n001000 08 01             \tstart: MV A,1\n" + symbols, "START"},
+        {head + equ + "START:\tEQU 1000H\n001000 08 01             \tBUF:\tMV A,1\n" + symbols, "BUF"},
+        {head + equ + "START:\n" + equ + "BUF:\tEQU 1000H\n" + symbols, "START"},
+        // EQUATE is no EQU: START labels its line.
+        {head + equ + "START:\tEQUATE 1\n" + equ + "BUF:\tEQU 1000H\n" + symbols, "START"},
+        {"START 1000H\nBUF 1000H\n", "BUF"},
+    };
+    for (const Pair& p : cases) {
+        std::vector<KnownName> names;
+        ASSERT_EQ(read_symbols(bytes_of(p.text), names), "") << p.text;
+        ASSERT_EQ(names.size(), 1u) << p.text;
+        EXPECT_EQ(names[0].name, p.kept) << p.text;
+        EXPECT_EQ(names[0].address, 0x1000) << p.text;
+    }
+}
+
 TEST(SymbolsFile, Addresses)
 {
     int32_t v = 0;
