@@ -50,7 +50,9 @@
 //                                whether it was skipped, refused or
 //                                checked; a failed check aborts
 //   fuzz/run --disasm SECONDS    builds it and fuzzes it with AFL++ (see
-//                                fuzz/run), seeds from fuzz/disasm-seeds
+//                                fuzz/run), seeds from fuzz/disasm-seeds,
+//                                inputs of up to 32 KiB; an input past
+//                                256 KiB is cut there
 #include <dirent.h>
 #include <setjmp.h>
 #include <signal.h>
