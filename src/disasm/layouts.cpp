@@ -212,7 +212,8 @@ std::string join_pieces(Run& run, Image& image)
     for (const auto& [address, bytes] : run.pieces) {
         if (address < next)
             return "the records overlap at " + hex_address(address);
-        if (address - 1 + bytes.size() > 0xFFFFFFu)
+        // Counted past the last byte, so that a record at address 0 does not wrap.
+        if (uint64_t{address} + bytes.size() > 0x1000000u)
             return "the records reach past address FFFFFFh";
         if (image.runs.empty() || address != next)
             image.runs.push_back({static_cast<int32_t>(address), 0});
@@ -289,8 +290,13 @@ std::string read_srecords(std::vector<uint8_t>& file, Image& image)
         size_t address_bytes = type == '1' ? 2 : type == '2' ? 3
                                              : type == '3'   ? 4
                                                              : 0;
-        if (address_bytes == 0)
-            continue;  // the header, counts and start addresses
+        if (address_bytes == 0) {
+            // The header, the counts and the start addresses place no bytes;
+            // a type that is none of these may hold data of its own.
+            if (type != '0' && type != '5' && type != '6' && type != '7' && type != '8' && type != '9')
+                return at + ": unknown record type S" + std::string(1, type);
+            continue;
+        }
         if (r.size() < 2 + address_bytes)
             return at + " is too short for its address";
         uint32_t address = 0;
@@ -337,10 +343,14 @@ std::string read_wob(std::vector<uint8_t>& file, Image& image)
     size_t size = file.size();
     if (!is_wob(p, size))
         return "the file does not start with the WOB preamble and the object header";
-    // The total counts the header and the length, gap and all.
-    uint32_t total = three_bytes(p + 1);
-    if (total != size - wob_preamble && total != header_size + three_bytes(p + wob_preamble + 5))
+    // The total counts the header and the length, gap and all: it must
+    // agree with the length, and where no gap is counted with the bytes
+    // that follow.
+    uint32_t total = three_bytes(p + 1), length = three_bytes(p + wob_preamble + 5);
+    if (total != size - wob_preamble && total != header_size + length)
         return "the total " + number(total) + " in the preamble does not match the " + number(size - wob_preamble) + " bytes that follow it";
+    if (total != header_size + length)
+        return "the total " + number(total) + " in the preamble does not match the length " + number(length) + " in the head";
     return take_code(file, wob_preamble + 5, wob_preamble + header_size, image);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "expr/expr.h"
@@ -57,6 +58,33 @@ bool usable_name(const std::string& name)
     return true;
 }
 
+// The name that labels a line of a listing ("VVVVVV BYTES<TAB>SOURCE"),
+// in upper case: "" when the source has no label, or when the line is an
+// EQU, whose name need not be the name of the code at its value.
+std::string label_of_listing_line(const std::string& line)
+{
+    size_t tab = line.find('\t');
+    if (line.size() < 6 || !is_hex_text(line.substr(0, 6)) || tab == std::string::npos)
+        return "";
+    size_t i = tab + 1, start = i;
+    while (i < line.size() && (std::isalnum(static_cast<unsigned char>(line[i])) || line[i] == '_'))
+        ++i;
+    if (i == start || i >= line.size() || line[i] != ':')
+        return "";
+    std::string name = line.substr(start, i - start);
+    ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    std::string word;
+    while (i < line.size() && std::isalpha(static_cast<unsigned char>(line[i])))
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(line[i++])));
+    if (word == "EQU" && (i == line.size() || line[i] == ' ' || line[i] == '\t' || line[i] == ';'))
+        return "";
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
 }  // namespace
 
 bool parse_address(const char* text, int32_t& value)
@@ -80,6 +108,7 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
     std::istringstream lines(all);
     std::map<std::string, int32_t> found;
     std::map<std::string, int> count;
+    std::set<std::string> line_labels;  // the names that label lines of the listing
     std::string line;
     int number = 0;
     bool listing = all.find(" - Symbols -") != std::string::npos;
@@ -92,7 +121,12 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
             in_symbols = true;
             continue;
         }
-        if (!in_symbols || line.empty() || line[0] == ';')
+        if (!in_symbols) {
+            if (std::string label = label_of_listing_line(line); !label.empty())
+                line_labels.insert(label);
+            continue;
+        }
+        if (line.empty() || line[0] == ';')
             continue;
         std::string name;
         int32_t value = 0;
@@ -122,8 +156,14 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
     for (const auto& [name, value] : found)
         if (count[name] == 1 && usable_name(name))
             names.push_back({name, value});
-    // One name per address: the first in alphabetical order.
-    std::stable_sort(names.begin(), names.end(), [](const KnownName& a, const KnownName& b) { return a.address < b.address; });
+    // One name per address: a name that labels a line of the listing
+    // before one that does not (an EQU's), then the first in alphabetical
+    // order.
+    std::stable_sort(names.begin(), names.end(), [&](const KnownName& a, const KnownName& b) {
+        if (a.address != b.address)
+            return a.address < b.address;
+        return line_labels.count(a.name) > line_labels.count(b.name);
+    });
     names.erase(std::unique(names.begin(), names.end(), [](const KnownName& a, const KnownName& b) { return a.address == b.address; }),
                 names.end());
     return "";

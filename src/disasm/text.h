@@ -33,11 +33,20 @@ inline char* hex_number(char* p, uint32_t v, int bytes)
     return p + 1;
 }
 
-// The ORG line of an address, with PRE_ON after the first.
+// The ORG line of an address, with PRE_ON after the first. The end of a
+// counted gap may be 1000000h, one past the last address, which takes
+// seven digits (it starts with a digit: no 0 in front).
 inline char* put_org(char* p, int32_t address, bool first)
 {
     std::memcpy(p, "\tORG\t", 5);
-    p = hex_number(p + 5, static_cast<uint32_t>(address), 3);
+    if (address > 0xFFFFFF) {
+        p[5] = hex_pairs.of[static_cast<uint32_t>(address) >> 24 & 0xF][1];
+        put_hex_digits<6>(p + 6, static_cast<uint32_t>(address));
+        p[12] = 'H';
+        p += 13;
+    } else {
+        p = hex_number(p + 5, static_cast<uint32_t>(address), 3);
+    }
     *p++ = '\n';
     if (first) {
         std::memcpy(p, "\tPRE_ON\n", 8);

@@ -22,27 +22,36 @@ struct TextSink {
     void number(const OperandInfo& op, uint8_t which, int digits) { w.cur = hex_number(w.cur, bytes_value(op, which), digits / 2); }
 };
 
-bool printable(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '\'' && b != ',' && b != ';'; }
+// A byte that a string can hold: the printable characters, the comma,
+// the semicolon and the quote (written twice) among them.
+bool in_string(uint8_t b) { return b >= 0x20 && b < 0x7F; }
 
 // Writes at out a DB line of the n bytes at p: runs of three or more
-// printable characters as strings, the other bytes as numbers; returns
-// the place after it.
+// characters as strings, the other bytes as numbers; once a string has
+// come, a run after a byte that no string holds is a string again
+// whatever its length, so that a text goes on as text. Returns the place
+// after it.
 char* put_data(char* out, const uint8_t* p, size_t n)
 {
     std::memcpy(out, "\tDB\t", 4);
     out += 4;
+    bool in_text = false;
     for (size_t k = 0; k < n;) {
         if (k > 0)
             *out++ = ',';
         size_t run = 0;
-        while (k + run < n && printable(p[k + run]))
+        while (k + run < n && in_string(p[k + run]))
             ++run;
-        if (run >= 3) {
+        if (run >= 3 || (in_text && run > 0)) {
             *out++ = '\'';
-            std::memcpy(out, p + k, run);
-            out += run;
+            for (size_t j = k; j < k + run; ++j) {
+                if (p[j] == '\'')
+                    *out++ = '\'';
+                *out++ = static_cast<char>(p[j]);
+            }
             *out++ = '\'';
             k += run;
+            in_text = true;
         } else {
             out = hex_number(out, p[k], 1);
             ++k;

@@ -245,6 +245,59 @@ TEST(Decode, EntriesFollowTheFlow)
     EXPECT_EQ(source, "FAR:\tEQU\t002000H\n\tORG\t001000H\n\tPRE_ON\n\tDB\t08H,12H\nSTART:\n\tJP\tFAR\n\tEND\n");
 }
 
+// Data lines: strings hold every printable character, the comma, the
+// semicolon and the quote (twice) among them; a run of three starts one,
+// and after a string a run of any length after a byte that no string
+// holds is a string again. Each image is data from end to end.
+TEST(Decode, DataLinesWriteTextAsStrings)
+{
+    struct Text {
+        std::string bytes;
+        const char* lines;
+    };
+    const Text cases[] = {
+        {"Hello, E500", "\tDB\t'Hello, E'\n\tDB\t'500'\n"},
+        {"it's", "\tDB\t'it''s'\n"},
+        {"a;b", "\tDB\t'a;b'\n"},
+        {"'''", "\tDB\t''''''''\n"},
+        {"Hi!\r\nOK", "\tDB\t'Hi!',0DH,0AH,'OK'\n"},
+        {std::string("abc\0'", 5), "\tDB\t'abc',00H,''''\n"},
+        // Two characters are no string, and nothing comes before them.
+        {"AB\r\ncd", "\tDB\t41H,42H,0DH,0AH,63H,64H\n"},
+        {"\xFF,,x", "\tDB\t0FFH,',,x'\n"},
+    };
+    for (const Text& t : cases) {
+        DisassemblyOptions options;
+        options.data = {{0x1000, 0x1000 + static_cast<int32_t>(t.bytes.size()) - 1}};
+        std::vector<uint8_t> bytes(t.bytes.begin(), t.bytes.end());
+        EXPECT_EQ(body(disassemble(bytes, 0x1000, false, options)), t.lines) << t.bytes;
+    }
+}
+
+// Text with every printable character, quotes, commas and semicolons
+// often, and bytes that no string holds between them, written as data:
+// the strings assemble to the same bytes.
+TEST(Decode, TextRoundTrips)
+{
+    TempFolder folder;
+    std::mt19937 random(1225);
+    EXPECT_EQ(in_child(folder,
+                       [&] {
+                           const uint8_t often[] = {'\'', ',', ';', ' ', 0x00, 0x0D, 0x7F, 0xFF};
+                           for (int n = 0; n < 2000; ++n) {
+                               std::vector<uint8_t> bytes(1 + random() % 40);
+                               for (uint8_t& b : bytes)
+                                   b = random() % 3 == 0 ? often[random() % 8] : static_cast<uint8_t>(0x20 + random() % 0x5F);
+                               DisassemblyOptions options;
+                               options.data = {{0x2000, 0x2000 + static_cast<int32_t>(bytes.size()) - 1}};
+                               if (std::string failure = round_trip(folder, bytes, 0x2000, options); !failure.empty())
+                                   return "image " + std::to_string(n) + ": " + failure;
+                           }
+                           return std::string();
+                       }),
+              "");
+}
+
 // The -T type that writes a layout: its letter, none for the header layout.
 std::string type_letter(ObjectLayout layout)
 {
@@ -263,26 +316,43 @@ std::string disassemble(const Image& image)
 // After a forward ORG the records of Intel HEX and S-records leave a gap,
 // and the other layouts count the gap without placing it: in each, the
 // object read back, disassembled and assembled again is the same file.
+// The second source's gap ends at 1000000h, one past the last address.
 TEST(Decode, GapsKeepTheObject)
 {
     TempFolder folder;
-    const std::string source = "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n";
-    for (const LayoutRow& row : object_layouts) {
-        std::string type = type_letter(row.layout);
-        EXPECT_EQ(in_child(folder,
-                           [&]() -> std::string {
-                               std::vector<uint8_t> object = assemble(folder, source, type);
-                               Image image;
-                               if (std::string why = read_image(object, row.layout, 0, image); !why.empty())
-                                   return why;
-                               std::string again = disassemble(image);
-                               if (assemble(folder, again, type) != object)
-                                   return "source:\n" + again;
-                               return "";
-                           }),
-                  "")
-            << "-T" << type;
+    const std::string sources[] = {
+        "\tORG\t1000H\n\tDB\t08H,12H,06H,32H\n\tORG\t1040H\n\tDB\t02H,00H,10H\n\tORG\t2FFFEH\n\tDB\t0AAH,55H,0CH\n\tEND\n",
+        "\tORG\t0FFFFF0H\n\tDB\t06H\n\tORG\t1000000H\n\tEND\n",
+    };
+    for (const std::string& source : sources) {
+        for (const LayoutRow& row : object_layouts) {
+            std::string type = type_letter(row.layout);
+            EXPECT_EQ(in_child(folder,
+                               [&]() -> std::string {
+                                   std::vector<uint8_t> object = assemble(folder, source, type);
+                                   Image image;
+                                   if (std::string why = read_image(object, row.layout, 0, image); !why.empty())
+                                       return why;
+                                   std::string again = disassemble(image);
+                                   if (assemble(folder, again, type) != object)
+                                       return "source:\n" + again;
+                                   return "";
+                               }),
+                      "")
+                << "-T" << type << "\n"
+                << source;
+        }
     }
+}
+
+// A gap that the head counts up to the top of the address space ends the
+// source with an ORG to 1000000h, which takes seven digits.
+TEST(Decode, CountedEndAtTheTopOfTheAddressSpace)
+{
+    const std::vector<uint8_t> ret = {0x06};
+    std::string out;
+    disassembler().disassemble(ret.data(), {{0xFFFFF0, 1}}, 0x1000000, DisassemblyOptions{}, out);
+    EXPECT_EQ(out, "\tORG\t0FFFFF0H\n\tPRE_ON\n\tRET\n\tORG\t1000000H\n\tEND\n");
 }
 
 // Random images in two to four runs with gaps between them, written as

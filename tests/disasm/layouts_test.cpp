@@ -162,6 +162,37 @@ TEST(Layouts, CountedGapsGiveAnEnd)
     }
 }
 
+// Records that end at the top of the address space or start at address
+// 0 (what mirk writes for a program without ORG) are read; one byte past
+// FFFFFFh is refused. Checksums worked out by hand.
+TEST(Layouts, RecordsAtTheEndsOfTheAddressSpace)
+{
+    struct Records {
+        const char* file;
+        int32_t origin;  // -1 for a file that is refused
+    };
+    const Records cases[] = {
+        {":03000000081206DD\n:00000001FF\n", 0},
+        {"S1060000081206D9\n", 0},
+        {":0200000400FFFB\n:03FFFD00081206E1\n:00000001FF\n", 0xFFFFFD},
+        {":0200000400FFFB\n:03FFFE00081206E0\n:00000001FF\n", -1},
+    };
+    for (const Records& r : cases) {
+        Image image;
+        std::vector<uint8_t> file = bytes_of(r.file);
+        std::string why = read_image(file, recognised_layout(file), 0, image);
+        if (r.origin < 0) {
+            EXPECT_EQ(why, "the records reach past address FFFFFFh") << r.file;
+            continue;
+        }
+        EXPECT_EQ(why, "") << r.file;
+        EXPECT_EQ(image.origin, r.origin) << r.file;
+        EXPECT_EQ(image.bytes, code) << r.file;
+        ASSERT_EQ(image.runs.size(), 1u) << r.file;
+        EXPECT_EQ(image.runs[0].address, r.origin) << r.file;
+    }
+}
+
 TEST(Layouts, RawBytesTakeTheGivenOrigin)
 {
     Image image;
@@ -184,10 +215,19 @@ TEST(Layouts, LengthsAndSumsThatDoNotMatchAreRefused)
     std::string bad_sum = qev;
     bad_sum.replace(bad_sum.find("55\n"), 2, "54");
     std::string long_hex = hex_line + std::string(64, '0') + "\n";  // 3 bytes of code need one line
+    std::vector<uint8_t> header5 = header;
+    header5[5] = 0x05;
     const Bad cases[] = {
         {join(header, {0x08, 0x12, 0x06, 0x00}), ObjectLayout::header, "the length 3 in the head does not match the 4 bytes that follow it"},
         {join(join({0x01, 0x14, 0x00, 0x00, 0x01}, header), code), ObjectLayout::wob,
          "the total 20 in the preamble does not match the 19 bytes that follow it"},
+        // The total counts the 19 bytes that follow, the head a length of 5:
+        // the two lengths disagree, which no gap explains.
+        {join(join({0x01, 0x13, 0x00, 0x00, 0x01}, header5), code), ObjectLayout::wob,
+         "the total 19 in the preamble does not match the length 5 in the head"},
+        // S4 is no type of S-record; its bytes would be lost unseen.
+        {bytes_of("S4061000081206C9\n"), ObjectLayout::srecord, "line 1: unknown record type S4"},
+        {bytes_of("S0030000FC\nSX061000081206C9\n"), ObjectLayout::srecord, "line 2: unknown record type SX"},
         {join({0x02, 0x00, 0x00, 0x00, 0x10, 0x00}, code), ObjectLayout::binary, "the length 2 in the head does not match the 3 bytes that follow it"},
         // A gap that would reach past the address space.
         {join({0x01, 0xF0, 0xFF, 0x00, 0x10, 0x00}, code), ObjectLayout::binary,
@@ -223,6 +263,37 @@ TEST(SymbolsFile, ListingSymbolsAndPlainLines)
 
     names.clear();
     EXPECT_EQ(read_symbols(bytes_of("START\n"), names), "line 1 is neither \"VVVVVV : NAME\" nor \"NAME ADDR\"");
+}
+
+// Of two names of one address, the one that labels a line of the listing
+// is kept rather than an EQU's, whichever comes first in the alphabet; a
+// file of NAME ADDR lines, which cannot tell, keeps the first in
+// alphabetical order.
+TEST(SymbolsFile, ALineLabelBeforeAnEqu)
+{
+    struct Pair {
+        std::string text;
+        const char* kept;
+    };
+    const std::string head = "001000                   \t\tORG 1000H\n";
+    const std::string symbols = "\n - Symbols -\n\n001000 : BUF\n001000 : START\n";
+    const std::string equ = "001000                   \t";
+    const Pair cases[] = {
+        {head + equ + "BUF:\tEQU 1000H\n001000 08 01             \tSTART:\tMV A,1\n" + symbols, "START"},
+        {head + equ + "buf:  equ 1000H ; a buffer\n001000 08 01             \tstart: MV A,1\n" + symbols, "START"},
+        {head + equ + "START:\tEQU 1000H\n001000 08 01             \tBUF:\tMV A,1\n" + symbols, "BUF"},
+        {head + equ + "START:\n" + equ + "BUF:\tEQU 1000H\n" + symbols, "START"},
+        // EQUATE is no EQU: START labels its line.
+        {head + equ + "START:\tEQUATE 1\n" + equ + "BUF:\tEQU 1000H\n" + symbols, "START"},
+        {"START 1000H\nBUF 1000H\n", "BUF"},
+    };
+    for (const Pair& p : cases) {
+        std::vector<KnownName> names;
+        ASSERT_EQ(read_symbols(bytes_of(p.text), names), "") << p.text;
+        ASSERT_EQ(names.size(), 1u) << p.text;
+        EXPECT_EQ(names[0].name, p.kept) << p.text;
+        EXPECT_EQ(names[0].address, 0x1000) << p.text;
+    }
 }
 
 TEST(SymbolsFile, Addresses)
