@@ -73,17 +73,8 @@
 #include "disasm/layouts.h"
 #include "disasm/symbols_file.h"
 #include "driver/driver.h"
+#include "harness.h"
 
-extern "C" {
-[[noreturn]] void __real_exit(int status);
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* pointer, size_t size);
-void __real_free(void* pointer);
-FILE* __real_fopen(const char* name, const char* mode);
-FILE* __real_fdopen(int fd, const char* mode);
-int __real_fclose(FILE* file);
-}
 
 #ifdef __AFL_FUZZ_TESTCASE_LEN
 __AFL_FUZZ_INIT();
@@ -97,104 +88,6 @@ constexpr unsigned max_threads = 4;
 constexpr rlim_t output_limit = 64 << 20;
 
 // ---------------------------------------------------------------- mirk's run
-
-// What a run of mirk holds, released when it ends however it ends. Only
-// what it takes while it runs is noted: the harness's own memory, and the
-// disassembler's, stay.
-struct RunResources {
-    bool running = false;
-    bool tracking = false;  // while it runs and while it is released
-    jmp_buf abort_jump;
-    int exit_status = 0;
-    std::unordered_set<void*> heap;
-    std::unordered_set<FILE*> streams;
-};
-RunResources run;
-
-}  // namespace
-
-extern "C" {
-
-[[noreturn]] void __wrap_exit(int status)
-{
-    if (run.running) {
-        run.exit_status = status;
-        longjmp(run.abort_jump, 1);
-    }
-    __real_exit(status);
-}
-
-void* __wrap_malloc(size_t size)
-{
-    void* pointer = __real_malloc(size);
-    if (pointer != nullptr && run.tracking)
-        run.heap.insert(pointer);
-    return pointer;
-}
-
-void* __wrap_calloc(size_t count, size_t size)
-{
-    void* pointer = __real_calloc(count, size);
-    if (pointer != nullptr && run.tracking)
-        run.heap.insert(pointer);
-    return pointer;
-}
-
-void* __wrap_realloc(void* pointer, size_t size)
-{
-    void* grown = __real_realloc(pointer, size);
-    if (grown != nullptr && run.tracking) {
-        run.heap.erase(pointer);
-        run.heap.insert(grown);
-    }
-    return grown;
-}
-
-void __wrap_free(void* pointer)
-{
-    if (run.tracking)
-        run.heap.erase(pointer);
-    __real_free(pointer);
-}
-
-FILE* __wrap_fopen(const char* name, const char* mode)
-{
-    FILE* file = __real_fopen(name, mode);
-    if (file != nullptr && run.tracking)
-        run.streams.insert(file);
-    return file;
-}
-
-FILE* __wrap_fdopen(int fd, const char* mode)
-{
-    FILE* file = __real_fdopen(fd, mode);
-    if (file != nullptr && run.tracking)
-        run.streams.insert(file);
-    return file;
-}
-
-int __wrap_fclose(FILE* file)
-{
-    run.streams.erase(file);
-    return __real_fclose(file);
-}
-
-}  // extern "C"
-
-namespace {
-
-// Closes what the run left open and frees what it left allocated; the
-// state's own reset frees what the state points to first.
-void release_run()
-{
-    for (FILE* file : run.streams)
-        __real_fclose(file);
-    run.streams.clear();
-    reset_all_state();
-    for (void* pointer : run.heap)
-        __real_free(pointer);
-    run.heap.clear();
-}
 
 bool read_whole(const char* name, std::string& bytes)
 {
@@ -246,30 +139,6 @@ std::string assemble(const std::string& source, const std::string& type, int& st
 }
 
 // ---------------------------------------------------------------- the input
-
-std::vector<std::string> split_arguments(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
-            ++i;
-        if (i == text.size())
-            return out;
-        std::string word;
-        if (text[i] == '"') {
-            size_t end = text.find('"', i + 1);
-            if (end == std::string::npos)
-                end = text.size();
-            word = text.substr(i + 1, end - i - 1);
-            i = end < text.size() ? end + 1 : end;
-        } else {
-            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
-                word += text[i++];
-        }
-        out.push_back(word);
-    }
-}
 
 struct Input {
     std::vector<std::string> options;

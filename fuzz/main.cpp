@@ -97,18 +97,8 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "harness.h"
 #include "source/text.h"
-
-extern "C" {
-[[noreturn]] void __real_exit(int status);
-void* __real_malloc(size_t size);
-void* __real_calloc(size_t count, size_t size);
-void* __real_realloc(void* pointer, size_t size);
-void __real_free(void* pointer);
-FILE* __real_fopen(const char* name, const char* mode);
-FILE* __real_fdopen(int fd, const char* mode);
-int __real_fclose(FILE* file);
-}
 
 #ifdef __AFL_FUZZ_TESTCASE_LEN
 __AFL_FUZZ_INIT();
@@ -123,20 +113,6 @@ constexpr size_t max_name_length = 64;
 constexpr size_t max_input_size = 1 << 20;
 constexpr int saved_known_inputs = 3;
 
-// ---------------------------------------------------------------- the run's resources
-
-// What the run holds, so that it can be released when the run ends,
-// however it ends.
-struct RunResources {
-    bool running = false;
-    jmp_buf abort_jump;
-    int exit_status = 0;
-    std::unordered_set<void*> heap;
-    std::unordered_set<FILE*> streams;
-    std::vector<FileIdentity> read;  // every file the run opened for reading
-};
-RunResources run;
-
 bool identity_of_name(const std::string& name, FileIdentity& identity)
 {
     struct stat info;
@@ -145,105 +121,6 @@ bool identity_of_name(const std::string& name, FileIdentity& identity)
     identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
     return true;
 }
-
-void note_read(int fd)
-{
-    struct stat info;
-    if (fstat(fd, &info) == 0)
-        run.read.push_back({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
-}
-
-// Closes what the run left open and frees what it left allocated. The
-// state's own reset frees what the state points to first, so that
-// nothing is freed twice.
-void release_run()
-{
-    for (FILE* file : run.streams)
-        __real_fclose(file);
-    run.streams.clear();
-    reset_all_state();
-    for (void* pointer : run.heap)
-        __real_free(pointer);
-    run.heap.clear();
-    run.read.clear();
-}
-
-}  // namespace
-
-extern "C" {
-
-[[noreturn]] void __wrap_exit(int status)
-{
-    if (run.running) {
-        run.exit_status = status;
-        longjmp(run.abort_jump, 1);
-    }
-    __real_exit(status);
-}
-
-void* __wrap_malloc(size_t size)
-{
-    void* pointer = __real_malloc(size);
-    if (pointer != nullptr)
-        run.heap.insert(pointer);
-    return pointer;
-}
-
-void* __wrap_calloc(size_t count, size_t size)
-{
-    void* pointer = __real_calloc(count, size);
-    if (pointer != nullptr)
-        run.heap.insert(pointer);
-    return pointer;
-}
-
-void* __wrap_realloc(void* pointer, size_t size)
-{
-    void* grown = __real_realloc(pointer, size);
-    if (grown != nullptr) {
-        run.heap.erase(pointer);
-        run.heap.insert(grown);
-    }
-    return grown;
-}
-
-void __wrap_free(void* pointer)
-{
-    run.heap.erase(pointer);
-    __real_free(pointer);
-}
-
-FILE* __wrap_fopen(const char* name, const char* mode)
-{
-    FILE* file = __real_fopen(name, mode);
-    if (file != nullptr) {
-        run.streams.insert(file);
-        if (mode[0] == 'r')
-            note_read(fileno(file));
-    }
-    return file;
-}
-
-FILE* __wrap_fdopen(int fd, const char* mode)
-{
-    FILE* file = __real_fdopen(fd, mode);
-    if (file != nullptr) {
-        run.streams.insert(file);
-        if (mode[0] == 'r')
-            note_read(fd);
-    }
-    return file;
-}
-
-int __wrap_fclose(FILE* file)
-{
-    run.streams.erase(file);
-    return __real_fclose(file);
-}
-
-}  // extern "C"
-
-namespace {
 
 // ---------------------------------------------------------------- the input
 
@@ -287,30 +164,6 @@ bool is_safe_name(const std::string& name)
         name.find('\0') != std::string::npos)
         return false;
     return ("/" + name + "/").find("/../") == std::string::npos;
-}
-
-std::vector<std::string> split_arguments(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t i = 0;
-    for (;;) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r'))
-            ++i;
-        if (i == text.size())
-            return out;
-        std::string word;
-        if (text[i] == '"') {
-            size_t end = text.find('"', i + 1);
-            if (end == std::string::npos)
-                end = text.size();
-            word = text.substr(i + 1, end - i - 1);
-            i = end < text.size() ? end + 1 : end;
-        } else {
-            while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r')
-                word += text[i++];
-        }
-        out.push_back(word);
-    }
 }
 
 char option_letter(const std::string& argument)
@@ -755,7 +608,7 @@ int run_input(const char* data, size_t size)
     argv.push_back(nullptr);
 
     run.exit_status = 0;
-    run.running = true;
+    run.tracking = run.running = true;
     if (setjmp(run.abort_jump) == 0)
         run.exit_status = mirk_main(static_cast<int>(strings.size()), argv.data());
     run.running = false;
@@ -765,6 +618,7 @@ int run_input(const char* data, size_t size)
                     listing_name != nullptr ? listing_name : "", object_name != nullptr ? object_name : ""};
     Verdict verdict = check_run(input, made, names, outputs_before, outcome);
     release_run();
+    run.tracking = false;
     if (verdict != Verdict::good)
         note_known(verdict, data, size);
     return outcome.status;
