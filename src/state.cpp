@@ -56,6 +56,7 @@ std::vector<const LabelRecord*> define_labels;
 uint32_t loc_wraps;
 uint32_t pass_serial;
 bool after_pre_line;
+int32_t loc_after_statement;
 
 void reset_driver_state()
 {
@@ -77,6 +78,7 @@ void reset_driver_state()
     loc_wraps = 0;
     pass_serial = 0;
     after_pre_line = false;
+    loc_after_statement = 0;
 }
 
 int fatal_seen;

@@ -270,9 +270,11 @@ extern std::vector<const LabelRecord*> define_labels;
 // this pass, so that the summary counts the bytes of every size.
 extern uint32_t loc_wraps;
 extern uint32_t pass_serial;  // counts the passes started, so that each has its own number
-// Whether the statement before this one was a PRE line that wrote its
-// prebyte (for the -X warning of a prebyte written twice).
+// What the -X checks after a statement keep of the one before: whether it
+// was a PRE line that wrote its prebyte, and loc after it, from which the
+// statement's code starts.
 extern bool after_pre_line;
+extern int32_t loc_after_statement;
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)

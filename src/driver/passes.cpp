@@ -99,6 +99,7 @@ void start_pass()
 
     ++pass_serial;
     after_pre_line = false;
+    loc_after_statement = 0;
     total_lines = 0;
     end_reached = 0;
     equ_changed = 0;
@@ -188,15 +189,19 @@ namespace {
 
 // With -X in the code pass, after a statement: code that lies past the
 // CPU's address space, and a PRE line's prebyte before an instruction
-// that writes its own.
-void check_statement_extras(int id, int32_t loc_before)
+// that writes its own. Only statements move loc, so the statement's code
+// starts where the one before left it.
+void check_statement_extras(int id)
 {
     constexpr uint32_t address_space = 0x100000;
-    if (id != kw_org && loc != loc_before && static_cast<uint32_t>(loc) > address_space)
+    if (id != kw_org && loc != loc_after_statement && static_cast<uint32_t>(loc) > address_space)
         note_extra_warning(ErrorCode::code_past_space);
+    loc_after_statement = loc;
     if (after_pre_line && statement_prebyte)
         note_extra_warning(ErrorCode::prebyte_twice);
     after_pre_line = id == kw_pre && line_err == ErrorCode::none;
+    // A directive or an instruction without operands leaves it as it is.
+    statement_prebyte = false;
 }
 
 }  // namespace
@@ -279,11 +284,9 @@ void process_line()
             return;
         }
     }
-    int32_t loc_before = loc;
-    statement_prebyte = false;
     dispatch_statement(id);
     if (warn_extra && pass == Pass::code)
-        check_statement_extras(id, loc_before);
+        check_statement_extras(id);
 }
 
 void print_summary(FILE* out)

@@ -209,6 +209,15 @@ int read_source_piece(SourceFile* file, char* buf)
     return n;
 }
 
+void check_line_read(int length)
+{
+    if (length == max_line_length && drop_rest_of_line(cur_file))
+        note_extra_warning(ErrorCode::line_too_long);
+    if (cur_file->nul_in_line || std::memchr(line, end_marker, static_cast<size_t>(length)) != nullptr)
+        note_extra_warning(ErrorCode::byte_ends_line);
+    cur_file->nul_in_line = false;
+}
+
 bool drop_rest_of_line(SourceFile* file)
 {
     // The piece has taken its line feed (after a carriage return) when

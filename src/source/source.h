@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "report/report.h"
 #include "state.h"
@@ -60,6 +59,10 @@ bool drop_rest_of_line(SourceFile* file);
 // Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
 
+// With -X, after a line of length characters has been read from cur_file:
+// a long line is one line, cut to its first characters, and a NUL or an
+// end marker inside it, where its text ends, is noted.
+void check_line_read(int length);
 // Reads the next line of cur_file into line, at most max_line_length
 // characters without the line end, and counts it; returns the length of
 // its text up to its first NUL. At the end of the file line is left empty,
@@ -74,13 +77,7 @@ inline int read_file_line()
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
     } else if (warn_extra) {
-        // With -X a long line is one line, cut to its first characters.
-        if (length == max_line_length && drop_rest_of_line(cur_file))
-            note_extra_warning(ErrorCode::line_too_long);
-        // The text of a line ends at a NUL or at the end marker.
-        if (cur_file->nul_in_line || std::memchr(line, end_marker, static_cast<size_t>(length)) != nullptr)
-            note_extra_warning(ErrorCode::byte_ends_line);
-        cur_file->nul_in_line = false;
+        check_line_read(length);
     }
     return length;
 }
