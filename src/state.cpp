@@ -55,8 +55,7 @@ const char* define_being_read;
 std::vector<const LabelRecord*> define_labels;
 uint32_t loc_wraps;
 uint32_t pass_serial;
-bool after_pre_line;
-int32_t loc_after_statement;
+uint64_t prebyte_end = no_prebyte_end;
 
 void reset_driver_state()
 {
@@ -77,8 +76,7 @@ void reset_driver_state()
     define_labels.clear();
     loc_wraps = 0;
     pass_serial = 0;
-    after_pre_line = false;
-    loc_after_statement = 0;
+    prebyte_end = no_prebyte_end;
 }
 
 int fatal_seen;
@@ -156,13 +154,11 @@ void reset_expr_state()
 
 uint8_t base_opcode;
 int auto_prebyte;
-bool statement_prebyte;
 
 void reset_encode_state()
 {
     base_opcode = 0;
     auto_prebyte = 0;
-    statement_prebyte = false;
 }
 
 uint8_t pre_push_stack[max_pre_push + 1];

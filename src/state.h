@@ -270,11 +270,11 @@ extern std::vector<const LabelRecord*> define_labels;
 // this pass, so that the summary counts the bytes of every size.
 extern uint32_t loc_wraps;
 extern uint32_t pass_serial;  // counts the passes started, so that each has its own number
-// What the -X checks after a statement keep of the one before: whether it
-// was a PRE line that wrote its prebyte, and loc after it, from which the
-// statement's code starts.
-extern bool after_pre_line;
-extern int32_t loc_after_statement;
+// The address right after the last prebyte that a PRE line wrote in this
+// pass, no_prebyte_end before the first: an instruction that starts
+// there with a prebyte of its own gets two (a -X warning).
+constexpr uint64_t no_prebyte_end = UINT64_MAX;
+extern uint64_t prebyte_end;
 void reset_driver_state();
 
 // ---------------------------------------------------------------- reporting (driver)
@@ -352,8 +352,6 @@ void reset_expr_state();
 
 extern uint8_t base_opcode;
 extern int auto_prebyte;
-// Whether the last instruction encoded began with a prebyte of its own.
-extern bool statement_prebyte;
 void reset_encode_state();
 
 // ---------------------------------------------------------------- directives

@@ -283,6 +283,8 @@ void data_list()
                         line_err = ErrorCode::prebyte;
                     else if (auto_prebyte)
                         line_err = ErrorCode::pre_while_auto;
+                    if (is_prebyte(value))
+                        prebyte_end = static_cast<uint32_t>(loc);
                 }
             }
         }

@@ -86,7 +86,7 @@ bool read_body_line()
     list_source_line(line, length < 0 ? 0 : static_cast<size_t>(length));
     if (length < 0)
         return false;
-    show_line_count();
+    after_line_read(static_cast<size_t>(length));
     return true;
 }
 

@@ -98,8 +98,7 @@ void start_pass()
     listing_place.keep_on_abort = true;
 
     ++pass_serial;
-    after_pre_line = false;
-    loc_after_statement = 0;
+    prebyte_end = no_prebyte_end;
     total_lines = 0;
     end_reached = 0;
     equ_changed = 0;
@@ -187,22 +186,6 @@ void define_line_label(const char* name)
 // operation are stepped over where they stand rather than cut from line.
 namespace {
 
-// With -X in the code pass, after a statement: code that lies past the
-// CPU's address space, and a PRE line's prebyte before an instruction
-// that writes its own. Only statements move loc, so the statement's code
-// starts where the one before left it.
-void check_statement_extras(int id)
-{
-    constexpr uint32_t address_space = 0x100000;
-    if (id != kw_org && loc != loc_after_statement && static_cast<uint32_t>(loc) > address_space)
-        note_extra_warning(ErrorCode::code_past_space);
-    loc_after_statement = loc;
-    if (after_pre_line && statement_prebyte)
-        note_extra_warning(ErrorCode::prebyte_twice);
-    after_pre_line = id == kw_pre && line_err == ErrorCode::none;
-    // A directive or an instruction without operands leaves it as it is.
-    statement_prebyte = false;
-}
 
 }  // namespace
 
@@ -285,8 +268,6 @@ void process_line()
         }
     }
     dispatch_statement(id);
-    if (warn_extra && pass == Pass::code)
-        check_statement_extras(id);
 }
 
 void print_summary(FILE* out)
@@ -305,7 +286,7 @@ void assemble_lines()
         // The end marker stops every scanner; a NUL inside the line
         // ends what they see of it, and what the listing shows.
         size_t length = read_source_line();
-        show_line_count();
+        after_line_read(length);
         list_source_line(line, length);
         line[length] = end_marker;
         line[length + 1] = '\0';

@@ -246,7 +246,9 @@ inline ErrorCode finish_statement(ErrorCode e, const StatementBytes& s)
 {
     if (s.warning != ErrorCode::none)
         note_extra_warning(s.warning);
-    statement_prebyte = s.own_prebyte;
+    // A PRE line's prebyte right before the instruction's own.
+    if (s.own_prebyte && static_cast<uint32_t>(loc) == prebyte_end)
+        note_extra_warning(ErrorCode::prebyte_twice);
     if (e != ErrorCode::none)
         return e;
     emit_byte_run(s.bytes, s.count);

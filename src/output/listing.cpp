@@ -125,6 +125,8 @@ void list_line_start() { start_line_at(loc); }
 void emit_byte(int b)
 {
     if (emitted_bytes_written()) {
+        if (warn_extra)
+            check_code_place(loc, 1);
         if (listing_active())
             list_byte(static_cast<uint8_t>(b), loc);
         if (write_object)
@@ -160,9 +162,11 @@ void write_byte_run(const uint8_t* bytes, int count)
 {
     // Nothing reads loc while the bytes are written: it moves past them
     // all once they are.
+    if (warn_extra)
+        check_code_place(loc, count);
     if (listing_active())
         list_byte_run(bytes, count);
-    else
+    else if (write_object)
         object_put_bytes(bytes, count);
     advance_loc(static_cast<uint32_t>(count));
 }

@@ -12,9 +12,10 @@
 
 // Whether the code pass writes the listing lines of the source.
 inline bool listing_active() { return pass == Pass::code && write_listing && !errors_only_listing; }
-// Whether the bytes emitted now reach a file (the listing or the object
-// file); where none does, emit_byte only moves loc.
-inline bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object); }
+// Whether the bytes emitted now are looked at: they reach a file (the
+// listing or the object file), or -X checks where they stand. Where they
+// are not, emit_byte only moves loc.
+inline bool emitted_bytes_written() { return pass == Pass::code && (listing_active() || write_object || warn_extra); }
 
 // ---------------------------------------------------------------- hexadecimal digits
 
@@ -77,6 +78,15 @@ inline void advance_loc(uint32_t count)
     loc = static_cast<int32_t>(static_cast<uint32_t>(loc) + count);
     if (code_offset() < count)
         ++loc_wraps;
+}
+
+// With -X: notes code of count bytes from at that reaches past the CPU's
+// 20-bit address space.
+inline void check_code_place(int32_t at, int count)
+{
+    constexpr uint64_t address_space = 0x100000;
+    if (uint64_t{static_cast<uint32_t>(at)} + static_cast<uint64_t>(count) > address_space)
+        note_extra_warning(ErrorCode::code_past_space);
 }
 
 void emit_byte(int b);

@@ -209,13 +209,19 @@ int read_source_piece(SourceFile* file, char* buf)
     return n;
 }
 
-void check_line_read(int length)
+void watch_line_read(size_t length)
 {
-    if (length == max_line_length && drop_rest_of_line(cur_file))
-        note_extra_warning(ErrorCode::line_too_long);
-    if (cur_file->nul_in_line || std::memchr(line, end_marker, static_cast<size_t>(length)) != nullptr)
+    if (show_count)
+        std::printf("    %ld\r", total_lines);
+    if (!warn_extra)
+        return;
+    bool cut = std::memchr(line, end_marker, length) != nullptr;
+    if (cur_file != nullptr) {
+        cut = cut || cur_file->nul_in_line;
+        cur_file->nul_in_line = false;
+    }
+    if (cut)
         note_extra_warning(ErrorCode::byte_ends_line);
-    cur_file->nul_in_line = false;
 }
 
 bool drop_rest_of_line(SourceFile* file)
@@ -241,6 +247,21 @@ void strip_line_end(char* buf, int len)
 }
 
 namespace {
+
+// With -X: the warning of the line of file being read, whose text a NUL
+// cut to nothing: the line loop skips it as empty, so it is reported at
+// once, with the number the line gets when it is counted.
+[[gnu::cold]] void report_cut_empty_line(SourceFile* file)
+{
+    file->nul_in_line = false;
+    if (file != cur_file || extra_warning != ErrorCode::none)
+        return;
+    note_extra_warning(ErrorCode::byte_ends_line);
+    if (extra_warning == ErrorCode::none)
+        return;
+    extra_warning_line = file->line_count + 1;
+    report_extra_warning();
+}
 
 // The common case of read_source_text: a line feed within the next piece
 // of the buffer, and no NUL before it. Puts the line's text into buf,
@@ -286,7 +307,10 @@ int read_source_text(SourceFile* file, char* buf)
     bool feed = buf[length - 1] == '\n';
     strip_line_end(buf, length);
     int text = static_cast<int>(std::strlen(buf));
-    if (text < length - (feed ? 1 : 0))
+    if (text < length - (feed ? 1 : 0)) {
         file->nul_in_line = true;
+        if (text == 0 && warn_extra)
+            report_cut_empty_line(file);
+    }
     return text;
 }

@@ -59,10 +59,6 @@ bool drop_rest_of_line(SourceFile* file);
 // Removes a final line feed from the piece of length len in buf.
 void strip_line_end(char* buf, int len);
 
-// With -X, after a line of length characters has been read from cur_file:
-// a long line is one line, cut to its first characters, and a NUL or an
-// end marker inside it, where its text ends, is noted.
-void check_line_read(int length);
 // Reads the next line of cur_file into line, at most max_line_length
 // characters without the line end, and counts it; returns the length of
 // its text up to its first NUL. At the end of the file line is left empty,
@@ -76,17 +72,21 @@ inline int read_file_line()
         line[0] = '\0';
         line_err = ErrorCode::eof_before_end;
         end_reached = 1;
-    } else if (warn_extra) {
-        check_line_read(length);
+    } else if (length == max_line_length && warn_extra && drop_rest_of_line(cur_file)) {
+        // With -X a long line is one line, cut to its first characters.
+        note_extra_warning(ErrorCode::line_too_long);
     }
     return length;
 }
 
-// With -C, shows the count of lines read so far on the console.
-inline void show_line_count()
+// After a line of length characters has been read into line: with -C
+// shows the count of lines read so far on the console; with -X notes a
+// NUL or an end marker inside the line, where its text ends.
+void watch_line_read(size_t length);
+inline void after_line_read(size_t length)
 {
-    if (show_count)
-        std::printf("    %ld\r", total_lines);
+    if ((show_count | warn_extra) != 0)
+        watch_line_read(length);
 }
 
 // ---------------------------------------------------------------- source files
