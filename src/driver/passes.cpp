@@ -184,11 +184,6 @@ void define_line_label(const char* name)
 
 // The fields are read through col, so the label and the blanks before the
 // operation are stepped over where they stand rather than cut from line.
-namespace {
-
-
-}  // namespace
-
 void process_line()
 {
     // A line of a branch not taken is read up to its operation, which may

@@ -174,7 +174,8 @@ void write_byte_run(const uint8_t* bytes, int count)
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
 {
     const uint8_t bytes[3] = {b0, b1, b2};
-    emit_byte_run(bytes, n > 3 ? 3 : n > 1 ? 2 : 1);
+    emit_byte_run(bytes, n > 3 ? 3 : n > 1 ? 2
+                                           : 1);
 }
 
 void list_flush_line()
