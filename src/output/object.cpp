@@ -386,4 +386,4 @@ void object_put_bytes(const uint8_t* bytes, int count)
         code_writer->byte(bytes[i], static_cast<int32_t>(static_cast<uint32_t>(loc) + static_cast<uint32_t>(i)));
 }
 
-void write_object_trailer() { layout_row(object_layout).writer.end(); }
+void write_object_trailer() { code_writer->end(); }

@@ -49,13 +49,15 @@ void discard_place(OutputPlace& place)
     clear_place(place);
 }
 
+}  // namespace
+
 // Renames the temporary file of place over its target. Where the system
 // refuses the rename (a target in a folder of another user's, one mounted
 // on its own, a temporary file on another file system) but the target
 // can be written, the bytes are written into the target where it stands
 // instead. False when neither works. A place without a temporary file has
 // nothing to do.
-bool put_in_place(OutputPlace& place)
+bool put_output_in_place(OutputPlace& place)
 {
     if (place.temp_name == nullptr)
         return true;
@@ -71,6 +73,8 @@ bool put_in_place(OutputPlace& place)
     clear_place(place);
     return true;
 }
+
+namespace {
 
 // The temporary name for target with the given digits: the target's name
 // with the infix and the digits added, or, where that would pass the
@@ -192,8 +196,6 @@ FILE* create_output(OutputPlace& place, const char* name)
     return file;
 }
 
-bool put_output_in_place(OutputPlace& place) { return put_in_place(place); }
-
 void open_output(bool listing, const char* name)
 {
     FILE*& file = listing ? listing_file : object_file;
@@ -243,14 +245,14 @@ void finish_outputs()
     std::string listing_target = listing_place.temp_name != nullptr ? listing_place.target : "";
     // The listing first: when the object file then cannot be put in
     // place, the run fails with the listing in place, as any failed run.
-    if (!put_in_place(listing_place))
+    if (!put_output_in_place(listing_place))
         output_io_error(true);
     FileIdentity listing, object;
     if (object_place.temp_name != nullptr && !listing_target.empty() &&
         identity_of_name(listing_target.c_str(), listing) && identity_of_name(object_target.c_str(), object) &&
         listing == object)
         cannot_create(object_name);
-    if (!put_in_place(object_place))
+    if (!put_output_in_place(object_place))
         output_io_error(false);
 }
 
@@ -266,7 +268,7 @@ void abandon_outputs()
     listing_file = object_file = nullptr;
     for (OutputPlace* place : {&listing_place, &object_place}) {
         if (place->keep_on_abort)
-            put_in_place(*place);
+            put_output_in_place(*place);
         else
             discard_place(*place);
     }

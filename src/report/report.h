@@ -96,8 +96,9 @@ void open_output(bool listing, const char* name);
 // be made, with place then holding no names. The one exit and the signal
 // handler remove a temporary file of listing_place or object_place.
 FILE* create_output(OutputPlace& place, const char* name);
-// Renames the temporary file of place, if it has one, over its target;
-// false when the system refuses (the temporary file is then removed).
+// Renames the temporary file of place, if it has one, over its target,
+// or writes its bytes into the target where the rename is refused;
+// false when neither works (the temporary file is then removed).
 bool put_output_in_place(OutputPlace& place);
 // True when name is the file that the listing or the object file is to
 // replace, by any spelling, link or hard link, whether it exists or not;
