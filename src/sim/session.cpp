@@ -195,10 +195,14 @@ std::string read_run_option(const std::vector<std::string>& args, size_t& k, con
     }
     uint32_t at = 0;
     if (option == "--steps") {
+        // A count in decimal may go past what an address holds.
         int32_t n = 0;
-        if (!parse_address(text.c_str(), n) || n <= 0)
-            return "--steps " + text + ": not a count from 1 to 16777215";
-        settings.steps = static_cast<uint64_t>(n);
+        bool decimal = !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+        uint64_t count = decimal ? std::stoull(text) : parse_address(text.c_str(), n) ? static_cast<uint64_t>(n)
+                                                                                      : 0;
+        if (count == 0)
+            return "--steps " + text + ": not a count of instructions from 1 on";
+        settings.steps = count;
         return "";
     }
     if (std::string why = address(at); !why.empty())
