@@ -70,11 +70,10 @@
 
 #include "disasm/command_line.h"
 #include "disasm/disassembler.h"
-#include "disasm/layouts.h"
-#include "disasm/symbols_file.h"
+#include "readers/layouts.h"
+#include "readers/symbols_file.h"
 #include "driver/driver.h"
 #include "harness.h"
-
 
 #ifdef __AFL_FUZZ_TESTCASE_LEN
 __AFL_FUZZ_INIT();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "disasm/symbols_file.h"
+#include "readers/symbols_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "disasm/disassembler.h"
-#include "disasm/layouts.h"
+#include "readers/layouts.h"
 
 struct Arguments {
     const char* input = nullptr;

@@ -12,12 +12,8 @@
 #include <vector>
 
 #include "encode/patterns.h"
-
-// A name for an address, from a symbol file.
-struct KnownName {
-    std::string name;
-    int32_t address;
-};
+#include "readers/layouts.h"
+#include "readers/symbols_file.h"
 
 // A range of image addresses, first to last inclusive.
 struct AddressRange {
@@ -34,12 +30,6 @@ struct DisassemblyOptions {
     // The threads that a large image is decoded on, this one included; 0
     // for default_threads(). The source is the same for every count.
     unsigned threads = 0;
-};
-
-// A run of an image's bytes at consecutive addresses.
-struct ImageRun {
-    int32_t address;
-    size_t size;
 };
 
 // The threads that a disassembly uses when none are asked for: as many

@@ -7,7 +7,6 @@
 // one exit, which removes that file and leaves the old one untouched.
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 #include <string>
 #include <utility>
@@ -15,10 +14,11 @@
 
 #include "disasm/command_line.h"
 #include "disasm/disassembler.h"
-#include "disasm/layouts.h"
-#include "disasm/symbols_file.h"
 #include "disasm/threads.h"
 #include "platform/platform.h"
+#include "readers/files.h"
+#include "readers/layouts.h"
+#include "readers/symbols_file.h"
 #include "report/report.h"
 
 namespace {
@@ -49,33 +49,11 @@ void out_of_memory_exit()
     abort_run();
 }
 
-// The contents of a file: read in one go into a buffer of its size where
-// the size is known, and as they come where it is not (a pipe). A folder
-// is refused with a message of its own: it opens on some systems, and
-// what it gives as its size is no size.
+// The contents of a file, or the end of the run.
 void read_file(const char* name, std::vector<uint8_t>& out)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(name, error))
-        fail(std::string(name) + " is a folder, not a file");
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr)
-        fail(std::string("cannot read ") + name);
-    long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
-    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
-        size = 0;
-        std::clearerr(f);
-    }
-    out.resize(static_cast<size_t>(size));
-    size_t used = std::fread(out.data(), 1, out.size(), f);
-    out.resize(used);
-    uint8_t buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
-        out.insert(out.end(), buffer, buffer + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (!ok)
-        fail(std::string("cannot read ") + name);
+    if (std::string why = read_whole_file(name, out); !why.empty())
+        fail(why);
 }
 
 // The image of the input file, and the names of the symbol file.

@@ -2,7 +2,7 @@
 // letter that -T takes for it, its names, its lines in the usage texts and
 // its writer. mirk's options, the object writer, both usage texts and
 // mirkdis's names for the layouts read it; mirkdis's readers of the
-// layouts are kept by the same ObjectLayout (disasm/layouts.cpp).
+// layouts are kept by the same ObjectLayout (readers/layouts.cpp).
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "disasm/layouts.h"
+#include "readers/layouts.h"
 #include "disasm/disassembler.h"
 #include "roundtrip.h"
 

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "disasm/disassembler.h"
 #include "output/layouts.h"
 
-// How mirkdis takes a file: in one of the layouts that mirk writes, or as
+// How mirkdis and mirksim take a file: in one of the layouts that mirk writes, or as
 // its bytes alone (raw_bytes), at an origin given apart.
 using FileLayout = std::optional<ObjectLayout>;
 inline constexpr FileLayout raw_bytes = std::nullopt;
@@ -29,6 +28,12 @@ std::string layout_choices(const char* indent);
 // The layout recognised from the contents of a file; raw_bytes when they
 // look like none of mirk's.
 FileLayout recognised_layout(const std::vector<uint8_t>& file);
+
+// A run of an image's bytes at consecutive addresses.
+struct ImageRun {
+    int32_t address;
+    size_t size;
+};
 
 struct Image {
     std::vector<uint8_t> bytes;  // the bytes of the runs, one after another

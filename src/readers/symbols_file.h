@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "disasm/disassembler.h"
+// A name for an address, from a symbol file.
+struct KnownName {
+    std::string name;
+    int32_t address;
+};
 
-// An address as mirkdis options and symbol files write it: 0B8000H,
+// An address as the options of mirkdis and mirksim and symbol files write it: 0B8000H,
 // $B8000, 0xB8000 or decimal 753664; false for anything else.
 bool parse_address(const char* text, int32_t& value);
 
@@ -20,3 +24,6 @@ bool parse_address(const char* text, int32_t& value);
 // rather than an EQU's, else the first in alphabetical order. Returns ""
 // or the reason the file is refused.
 std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names);
+// The same with every name kept, in the same order: by address, and of
+// one address the one read_symbols keeps first.
+std::string read_all_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "disasm/layouts.h"
-#include "disasm/symbols_file.h"
+#include "readers/layouts.h"
+#include "readers/symbols_file.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Reading the names of a symbol file.
-#include "disasm/symbols_file.h"
+#include "readers/symbols_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,7 +102,7 @@ bool parse_address(const char* text, int32_t& value)
     return parse_digits(s, 10, value);
 }
 
-std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names)
+std::string read_all_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names)
 {
     std::string all(text.begin(), text.end());
     std::istringstream lines(all);
@@ -156,15 +156,25 @@ std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName
     for (const auto& [name, value] : found)
         if (count[name] == 1 && usable_name(name))
             names.push_back({name, value});
-    // One name per address: a name that labels a line of the listing
-    // before one that does not (an EQU's), then the first in alphabetical
+    // By address; of one address, a name that labels a line of the
+    // listing before one that does not (an EQU's), then in alphabetical
     // order.
     std::stable_sort(names.begin(), names.end(), [&](const KnownName& a, const KnownName& b) {
         if (a.address != b.address)
             return a.address < b.address;
         return line_labels.count(a.name) > line_labels.count(b.name);
     });
-    names.erase(std::unique(names.begin(), names.end(), [](const KnownName& a, const KnownName& b) { return a.address == b.address; }),
-                names.end());
+    return "";
+}
+
+std::string read_symbols(const std::vector<uint8_t>& text, std::vector<KnownName>& names)
+{
+    std::vector<KnownName> all;
+    if (std::string why = read_all_symbols(text, all); !why.empty())
+        return why;
+    size_t first = names.size();
+    names.insert(names.end(), all.begin(), all.end());
+    auto same_address = [](const KnownName& a, const KnownName& b) { return a.address == b.address; };
+    names.erase(std::unique(names.begin() + static_cast<long>(first), names.end(), same_address), names.end());
     return "";
 }

@@ -1,7 +1,7 @@
 // Readers of mirk's object layouts. The header is the 16 bytes FF 00 06 01
 // 10, length (3 bytes), origin (3 bytes), FF FF FF 00 0F; the other layouts
 // wrap it or its length and origin.
-#include "disasm/layouts.h"
+#include "readers/layouts.h"
 
 #include <algorithm>
 #include <cstdio>
