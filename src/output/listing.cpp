@@ -182,8 +182,13 @@ void emit_included_bytes(const uint8_t* bytes, int count)
         check_code_place(loc, count);
     list_byte_run(bytes, shown);
     advance_loc(shown);
-    if (write_object)
-        object_put_bytes(bytes + shown, count - shown);
+    // The bytes that the listing leaves out go to the object file one by
+    // one, each at its own address.
+    if (write_object) {
+        const auto start = static_cast<uint32_t>(loc);
+        for (int i = shown; i < count; ++i)
+            object_put_byte(bytes[i], static_cast<int32_t>(start + static_cast<uint32_t>(i - shown)));
+    }
 
     // The count line, shown as a comment: "...", then the number of bytes.
     start_line_at(loc);
