@@ -72,8 +72,8 @@ const std::vector<uint8_t>* file_part(const SourceFile* file, uint32_t offset, u
 }
 
 // The bytes that INCBIN takes from the file open in file, which it
-// releases: count of them from offset on, or, when count is negative, all
-// from offset to the end.
+// releases: count of them from offset on when count_given, else all from
+// offset to the end.
 [[nodiscard]] ErrorCode include_bytes(SourceFile* file, int32_t offset, int32_t count, bool count_given)
 {
     FileVersion version{};

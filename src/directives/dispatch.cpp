@@ -109,6 +109,8 @@ void run_class(InstructionClass cls)
 
 void dispatch_statement(int id) { run_class(statement_class(id)); }
 
+static_assert(keyword_count - first_yielding_keyword <= 32, "a bit of yielding_directives_run for each");
+
 bool name_is_taken_by_keyword(const char* name)
 {
     int id = keyword_id(name);
