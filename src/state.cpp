@@ -82,12 +82,14 @@ void reset_driver_state()
 int fatal_seen;
 ErrorCode extra_warning;
 long extra_warning_line;
+std::string message_text;
 
 void reset_report_state()
 {
     fatal_seen = 0;
     extra_warning = ErrorCode::none;
     extra_warning_line = 0;
+    message_text.clear();
 }
 
 uint8_t label_char_class[256];
@@ -167,6 +169,8 @@ unsigned local_auto_counter;
 SourceFile* new_file;
 LabelRecord lost_block_owner;
 std::unordered_set<const LabelRecord*> filled_in_equ_pass;
+uint32_t yielding_directives_run;
+std::map<IncludedBytesKey, std::vector<uint8_t>> included_bytes;
 
 void reset_directive_state()
 {
@@ -175,6 +179,8 @@ void reset_directive_state()
     new_file = nullptr;
     lost_block_owner = LabelRecord{};
     filled_in_equ_pass.clear();
+    yielding_directives_run = 0;
+    included_bytes.clear();
 }
 
 void start_pass_directives()

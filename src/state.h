@@ -10,7 +10,9 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include <map>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -97,8 +99,22 @@ enum class ErrorCode : uint16_t {
     byte_ends_line = 63,    // warning
     code_past_space = 64,   // warning
     prebyte_twice = 65,     // warning
+    // INCBIN, ALIGN, ERROR, WARNING and ASSERT; the messages that show
+    // message_text.
+    user_error = 66,
+    user_warning = 67,  // warning
+    assert_failed = 68,
+    assert_failed_text = 69,
+    text_not_quoted = 70,
+    double_quote_unmatched = 71,
+    bad_align = 72,
+    incbin_not_found = 73,
+    incbin_unreadable = 74,
+    incbin_offset = 75,
+    incbin_length = 76,
+    incbin_too_large = 77,
 };
-constexpr int error_code_count = 66;  // codes 0..65
+constexpr int error_code_count = 78;  // codes 0..77
 
 // ---------------------------------------------------------------- records
 
@@ -285,6 +301,10 @@ extern int fatal_seen;
 // and the line number it belongs to.
 extern ErrorCode extra_warning;
 extern long extra_warning_line;
+// The text that the message of the line's code shows in its place for
+// one: the user's text of ERROR, WARNING and ASSERT, the file of INCBIN.
+// Set together with the code.
+extern std::string message_text;
 void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
@@ -368,6 +388,16 @@ extern LabelRecord lost_block_owner;
 // The labels that an EQU pass has filled in, so that each one counts as
 // progress once.
 extern std::unordered_set<const LabelRecord*> filled_in_equ_pass;
+// The directives that yield to a macro whose lines have run as the
+// directive in the label pass, a bit for each from the first of them on.
+extern uint32_t yielding_directives_run;
+// The bytes that INCBIN lines have read, kept for the run: each part of a
+// file is read once, however often a line asks for it. A file that
+// changes during the run ends it as a source file does, so the bytes
+// kept stay those of the file. Keyed by the name the file was found
+// under, the offset and the length.
+using IncludedBytesKey = std::tuple<std::string, uint32_t, uint32_t>;
+extern std::map<IncludedBytesKey, std::vector<uint8_t>> included_bytes;
 void reset_directive_state();
 // Each pass starts with no PRE_PUSH level, auto-prebyte off and the
 // counter of unnamed blocks at 0, so that every pass names them alike.

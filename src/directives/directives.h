@@ -1,6 +1,8 @@
 // The directives and the macros.
 #pragma once
 
+#include <string>
+
 #include "state.h"
 
 // Runs the operation whose KeywordId is id (-1 for an operation that is no
@@ -8,6 +10,12 @@
 // then its encoder; an operation that is no keyword is an undefined
 // instruction. col is on the separator that ended the operation.
 void dispatch_statement(int id);
+
+// Whether a MACRO of that name is refused as a keyword's: every keyword,
+// except a directive that yields to a macro (yields_to_macro) and whose
+// line has not run as the directive in the label pass so far, so that a
+// line of that name means the same in every pass.
+bool name_is_taken_by_keyword(const char* name);
 
 // Each directive's action reads its operands from line at col and returns
 // the code the line gets (none for none).
@@ -25,6 +33,18 @@ ErrorCode do_pre_push();
 ErrorCode do_pre_pop();
 ErrorCode do_scope_on();
 ErrorCode do_scope_off();
+ErrorCode do_incbin();
+ErrorCode do_align();
+// Reads a text in single or double quotes from col on, in which the quote
+// written twice stands for one, into text; col is left on the character
+// after it and the blanks that follow, which must end the field. A field
+// that is empty is error 21, one that is no quoted text error 70.
+ErrorCode read_quoted_text(std::string& text);
+// ERROR, WARNING and ASSERT act in the code pass only, so that each
+// message comes once.
+ErrorCode do_error();
+ErrorCode do_warning();
+ErrorCode do_assert();
 
 // ---------------------------------------------------------------- conditional assembly
 

@@ -42,6 +42,11 @@ constexpr ActionRow action_rows[] = {
     {kw_ifndef,    do_ifndef},
     {kw_rept,      do_rept},
     {kw_endr,      endr_outside_rept},
+    {kw_incbin,    do_incbin},
+    {kw_align,     do_align},
+    {kw_error,     do_error},
+    {kw_warning,   do_warning},
+    {kw_assert,    do_assert},
     // clang-format on
 };
 
@@ -76,6 +81,8 @@ InstructionClass statement_class(int id)
         base_opcode = static_cast<uint8_t>(code.base);
     if (code.single != no_single)
         return emit_single(static_cast<uint8_t>(code.single));
+    if (yields_to_macro(id) && pass == Pass::labels)
+        yielding_directives_run |= 1u << (id - first_yielding_keyword);
     if (ErrorCode(*action)() = actions.of[id]; action != nullptr)
         if (ErrorCode e = action(); e != ErrorCode::none)
             line_err = e;
@@ -101,6 +108,16 @@ void run_class(InstructionClass cls)
 }
 
 void dispatch_statement(int id) { run_class(statement_class(id)); }
+
+static_assert(keyword_count - first_yielding_keyword <= 32, "a bit of yielding_directives_run for each");
+
+bool name_is_taken_by_keyword(const char* name)
+{
+    int id = keyword_id(name);
+    if (id < 0)
+        return false;
+    return !yields_to_macro(id) || (yielding_directives_run & 1u << (id - first_yielding_keyword)) != 0;
+}
 
 void no_operand_check()
 {

@@ -288,7 +288,7 @@ ErrorCode define_macro()
     MacroRecord* m = nullptr;
     if (pass == Pass::labels) {
         if (name[0] == '\0' || std::strlen(name) > static_cast<size_t>(max_macro_name) ||
-            std::strchr(name, ' ') != nullptr || keyword_id(name) != -1 || !params_fit)
+            std::strchr(name, ' ') != nullptr || name_is_taken_by_keyword(name) || !params_fit)
             return ErrorCode::macro_name;
         if (find_macro(name) != nullptr)
             return ErrorCode::duplicate_macro;

@@ -250,10 +250,11 @@ void process_line()
     if (skipping && skip_statement(id))
         return;
 
-    // MACRO refuses a name that is a keyword, and the keywords are fixed
-    // at start-up: an operation that is a keyword names no macro, so only
-    // the others are looked for among the macros.
-    if (id < 0) {
+    // MACRO refuses a name that is a keyword, save those that yield to a
+    // macro, and the keywords are fixed at start-up: an operation that is
+    // any other keyword names no macro, so only the rest are looked for
+    // among the macros.
+    if (id < 0 || yields_to_macro(id)) {
         if (MacroRecord* m = find_macro(op); m != nullptr) {
             if (macro_expanding)
                 line_err = ErrorCode::macro_in_macro;

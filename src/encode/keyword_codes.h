@@ -123,6 +123,11 @@ inline constexpr CodeRow code_table[] = {
     /* 93 IFNDEF    */ {kw_ifndef,    C::action_only,  no_base, no_single},
     /* 94 REPT      */ {kw_rept,      C::action_only,  no_base, no_single},
     /* 95 ENDR      */ {kw_endr,      C::action_only,  no_base, no_single},
+    /* 96 INCBIN    */ {kw_incbin,    C::action_only,  no_base, no_single},
+    /* 97 ALIGN     */ {kw_align,     C::action_only,  no_base, no_single},
+    /* 98 ERROR     */ {kw_error,     C::action_only,  no_base, no_single},
+    /* 99 WARNING   */ {kw_warning,   C::action_only,  no_base, no_single},
+    /* 100 ASSERT   */ {kw_assert,    C::action_only,  no_base, no_single},
     // clang-format on
 };
 static_assert(sizeof code_table / sizeof code_table[0] == keyword_count);

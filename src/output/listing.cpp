@@ -171,6 +171,40 @@ void write_byte_run(const uint8_t* bytes, int count)
     advance_loc(static_cast<uint32_t>(count));
 }
 
+void emit_included_bytes(const uint8_t* bytes, int count)
+{
+    constexpr int shown = columns.bytes_per_line;
+    if (!listing_active() || count <= shown) {
+        emit_byte_run(bytes, count);
+        return;
+    }
+    if (warn_extra)
+        check_code_place(loc, count);
+    list_byte_run(bytes, shown);
+    advance_loc(shown);
+    // The bytes that the listing leaves out go to the object file one by
+    // one, each at its own address.
+    if (write_object) {
+        const auto start = static_cast<uint32_t>(loc);
+        for (int i = shown; i < count; ++i)
+            object_put_byte(bytes[i], static_cast<int32_t>(start + static_cast<uint32_t>(i - shown)));
+    }
+
+    // The count line, shown as a comment: "...", then the number of bytes.
+    start_line_at(loc);
+    constexpr char elision[] = "...";
+    static_assert(sizeof elision - 1 <= static_cast<size_t>(columns.byte_width));
+    std::memset(list_pending_text + list_pending_length, ' ', columns.byte_width);
+    std::memcpy(list_pending_text + list_pending_length, elision, sizeof elision - 1);
+    list_pending_length += columns.byte_width;
+    int length = std::snprintf(list_source_copy, sizeof list_source_copy, " %d bytes", count);
+    list_source_length = static_cast<size_t>(length);
+    write_source_text(true, columns.bytes_per_line - 1);
+    list_source_length = 0;
+    list_bytes_on_line = columns.bytes_per_line;
+    advance_loc(static_cast<uint32_t>(count - shown));
+}
+
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2)
 {
     const uint8_t bytes[3] = {b0, b1, b2};

@@ -104,6 +104,12 @@ inline void emit_byte_run(const uint8_t* bytes, int count)
     }
     write_byte_run(bytes, count);
 }
+// The count bytes at bytes that an INCBIN line takes from a file, written
+// as emit_byte_run writes them, but listed briefly: the listing line shows
+// those of them that its first listing line holds and, when there are
+// more, one line more with the address of the next byte, the elision mark
+// and the number of bytes in all.
+void emit_included_bytes(const uint8_t* bytes, int count);
 // b0; then b1 when n > 1; then b2 when n > 3.
 void emit_bytes(uint8_t n, uint8_t b0, uint8_t b1, uint8_t b2);
 // Makes the length characters of text the source text of the next listing

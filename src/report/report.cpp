@@ -12,7 +12,8 @@ struct ErrorInfo {
     const char* message;
 };
 
-// Indexed by code; code 27 is a format that takes the suspicious label's name.
+// Indexed by code; code 27 is a format that takes the suspicious label's
+// name, and any other message with a %s takes message_text there.
 constexpr ErrorInfo error_table[] = {
     /*  0 */ {false, ""},
     /*  1 */ {false, "Prebyte error"},
@@ -80,6 +81,18 @@ constexpr ErrorInfo error_table[] = {
     /* 63 */ {true, "Warning: NUL or 1AH byte ends the line"},
     /* 64 */ {true, "Warning: Code past FFFFFH"},
     /* 65 */ {true, "Warning: PRE before an instruction with its own prebyte"},
+    /* 66 */ {false, "%s"},
+    /* 67 */ {true, "Warning: %s"},
+    /* 68 */ {false, "Assertion failed"},
+    /* 69 */ {false, "Assertion failed: %s"},
+    /* 70 */ {false, "Text not in quotes"},
+    /* 71 */ {false, "\" unmatch"},
+    /* 72 */ {false, "Bad ALIGN value"},
+    /* 73 */ {false, "INCBIN file not found (%s)"},
+    /* 74 */ {false, "INCBIN file cannot be read (%s)"},
+    /* 75 */ {false, "INCBIN offset past the end of the file (%s)"},
+    /* 76 */ {false, "INCBIN length past the end of the file (%s)"},
+    /* 77 */ {false, "INCBIN of more than 100000H bytes (%s)"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");
@@ -125,6 +138,8 @@ void write_report(ErrorCode code, long number)
     const char* define = code == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
     if (code == ErrorCode::equ_undefinable)
         std::snprintf(text, sizeof text, message, suspicious_equ != nullptr ? suspicious_equ->name : "");
+    else if (std::strstr(message, "%s") != nullptr)
+        std::snprintf(text, sizeof text, message, message_text.c_str());
     else if (define != nullptr)
         std::snprintf(text, sizeof text, "%s (also %s)", message, define);
     else
@@ -163,7 +178,8 @@ void report_line_error()
     bool warning = is_warning(line_err);
     if (!warning)
         fatal_seen = 1;
-    if (warning && !show_warnings)
+    // The source's own WARNING lines are shown with -X too.
+    if (warning && !show_warnings && !(line_err == ErrorCode::user_warning && warn_extra))
         return;
     write_report(line_err, cur_file != nullptr ? cur_file->line_count : 0);
 }

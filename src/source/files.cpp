@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report.h"
@@ -78,7 +79,11 @@ bool open_source_file(SourceFile* file, const char* name, OpenFailure& why)
     return file->file != nullptr;
 }
 
-SourceFile* new_source_file(const char* name, const SourceFile* includer)
+namespace {
+
+// A new SourceFile, opened on the first of places that opens, under the
+// name of that place; none when none opens, with failure telling why.
+SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failure)
 {
     auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
     if (file == nullptr)
@@ -86,15 +91,14 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
     file->next_arg = 1;
     file->saved_local_level = 1;
     file->saved_pre_push_depth = 1;
-    std::vector<std::string> places = includer != nullptr ? include_places(name, includer) : std::vector<std::string>{name};
-    // The message names the gravest reason a place gave: a file that is
+    // The gravest reason a place gave is the one told: a file that is
     // there but cannot be read says more than the places where none is.
-    OpenFailure gravest = OpenFailure::missing;
+    failure.why = OpenFailure::missing;
     for (const std::string& place : places) {
         OpenFailure why = OpenFailure::none;
         if (!open_source_file(file, place.c_str(), why)) {
-            if (why > gravest)
-                gravest = why;
+            if (why > failure.why)
+                failure.why = why;
             continue;
         }
         file->name = static_cast<char*>(std::malloc(place.size() + 1));
@@ -105,11 +109,34 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
         return file;
     }
     release_source_file(file);
-    if (gravest == OpenFailure::unreadable)
-        file_not_readable(name, places);
-    if (gravest == OpenFailure::too_many_open)
-        too_many_open_files(name, places);
-    file_not_found(name, places);
+    failure.places = std::move(places);
+    return nullptr;
+}
+
+[[noreturn]] void report_lookup_failure(const char* name, const FileLookup& failure)
+{
+    if (failure.why == OpenFailure::unreadable)
+        file_not_readable(name, failure.places);
+    if (failure.why == OpenFailure::too_many_open)
+        too_many_open_files(name, failure.places);
+    file_not_found(name, failure.places);
+}
+
+}  // namespace
+
+SourceFile* open_included_file(const char* name, const SourceFile* includer, FileLookup& failure)
+{
+    return open_first_place(include_places(name, includer), failure);
+}
+
+SourceFile* new_source_file(const char* name, const SourceFile* includer)
+{
+    FileLookup failure;
+    SourceFile* file = includer != nullptr ? open_included_file(name, includer, failure)
+                                           : open_first_place({name}, failure);
+    if (file == nullptr)
+        report_lookup_failure(name, failure);
+    return file;
 }
 
 void release_source_file(SourceFile* file)

@@ -19,6 +19,7 @@ const char* const keyword_names[] = {
     "PRE",    "DW",      "DP",      "DS",       "PRE_ON",  "PRE_OFF",  "INCLUDE",   "PRE_PUSH", "PRE_POP", "ADDB",
     "ADDW",   "ADDP",    "SUBB",    "SUBW",     "SUBP",    "SCOPE_ON", "SCOPE_OFF", "MACRO", "ENDM", "IF",
     "ELSE",   "ENDIF",   "IFDEF",   "IFNDEF",   "REPT",    "ENDR",
+    "INCBIN", "ALIGN",   "ERROR",   "WARNING",  "ASSERT",
     // clang-format on
 };
 // A name left out, or one too many, leaves the ids after it with the

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "report/report.h"
 #include "state.h"
@@ -94,12 +96,21 @@ inline void after_line_read(size_t length)
 // Opens a source file for reading and records its identity; false when it
 // cannot be opened or is not a regular file.
 bool open_source_file(SourceFile* file, const char* name, OpenFailure& why);
-// A new SourceFile, opened, with no parent, no arguments and saved levels
-// 1; ends the run when memory is exhausted or the file cannot be opened.
-// Without includer it is name itself; for an INCLUDE line of includer,
-// the first of the places an INCLUDE name is looked for that opens (name
-// as given, then the folder of includer, then each -I folder), under the
-// name it was opened by.
+// Why a name opened no file: the places tried, in order, and the gravest
+// reason one of them gave.
+struct FileLookup {
+    std::vector<std::string> places;
+    OpenFailure why;
+};
+// The lookup of the file that an INCLUDE or INCBIN line of includer names:
+// a new SourceFile, opened, with no parent, no arguments and saved levels
+// 1, on the first of the places that opens (name as given, then the folder
+// of includer, then each -I folder), under the name it was opened by; none
+// when no place opens, with failure telling why. Ends the run when memory
+// is exhausted.
+SourceFile* open_included_file(const char* name, const SourceFile* includer, FileLookup& failure);
+// The same for the main file (without includer), which is name itself,
+// and for an INCLUDE; ends the run when the file cannot be opened.
 SourceFile* new_source_file(const char* name, const SourceFile* includer = nullptr);
 // Closes and releases a SourceFile record.
 void release_source_file(SourceFile* file);
@@ -118,10 +129,17 @@ enum KeywordId : int {
     kw_pre, kw_dw, kw_dp, kw_ds, kw_pre_on, kw_pre_off, kw_include, kw_pre_push, kw_pre_pop, kw_addb,
     kw_addw, kw_addp, kw_subb, kw_subw, kw_subp, kw_scope_on, kw_scope_off, kw_macro, kw_endm, kw_if,
     kw_else, kw_endif, kw_ifdef, kw_ifndef, kw_rept, kw_endr,
+    kw_incbin, kw_align, kw_error, kw_warning, kw_assert,
     // clang-format on
     keyword_count
 };
-static_assert(keyword_count == 96);
+static_assert(keyword_count == 101);
+
+// The directives from this one on came after macros could be given their
+// names: a macro of such a name is called in place of the directive, so
+// that a source that defines one keeps working.
+constexpr int first_yielding_keyword = kw_incbin;
+constexpr bool yields_to_macro(int id) { return id >= first_yielding_keyword; }
 
 // The keyword texts in id order, one for each KeywordId: keywords.cpp
 // checks that the table has a row for every id.

@@ -124,7 +124,7 @@ TEST_F(Dispatch, IdsOutsideTheKeywordsAreUndefined)
 {
     // -1 is what the lookup gives a text that is no keyword; an id past
     // the last keyword has no row.
-    for (int id : {-1, int{keyword_count}, 100}) {
+    for (int id : {-1, int{keyword_count}, 1000}) {
         SCOPED_TRACE(id);
         loc = 0;
         set_line("");

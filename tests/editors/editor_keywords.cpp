@@ -47,6 +47,11 @@ static const Words directives = {
     "IFNDEF",
     "REPT",
     "ENDR",
+    "INCBIN",
+    "ALIGN",
+    "ERROR",
+    "WARNING",
+    "ASSERT",
 };
 
 // The register names of the operands, internal RAM included.

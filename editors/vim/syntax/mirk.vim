@@ -23,6 +23,7 @@ syn keyword mirkDirective END ORG EQU LOCAL ENDL DB DM DW DP DS PRE
 syn keyword mirkDirective PRE_ON PRE_OFF PRE_PUSH PRE_POP SCOPE_ON SCOPE_OFF
 syn keyword mirkDirective INCLUDE MACRO ENDM
 syn keyword mirkDirective IF ELSE ENDIF IFDEF IFNDEF REPT ENDR
+syn keyword mirkDirective INCBIN ALIGN ERROR WARNING ASSERT
 
 syn keyword mirkRegister A IL BA I X Y U S B F IMR BP PX PY
 
@@ -44,6 +45,9 @@ syn match mirkLabel "^[A-Za-z0-9_]\+:"
 
 " Strings and character constants in single quotes; '' is a quote.
 syn region mirkString start="'" skip="''" end="'" end="$" oneline
+" The texts of INCBIN, ERROR, WARNING and ASSERT may also stand in double
+" quotes; "" is a quote.
+syn region mirkString start=+"+ skip=+""+ end=+"+ end="$" oneline
 
 syn match mirkComment ";.*$" contains=@Spell
 

@@ -1,0 +1,3 @@
+ ORG 0FFFF8H
+ INCBIN digits.bin
+ END

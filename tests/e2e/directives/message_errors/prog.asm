@@ -1,0 +1,12 @@
+ ERROR
+ ERROR too big
+ ERROR "too big
+ ERROR 'too big
+ WARNING "x" y
+ WARNING "x","y"
+ ASSERT
+ ASSERT 1,
+ ASSERT 1,"x",
+ ASSERT NOWHERE
+ ASSERT 1 2
+ END
