@@ -119,7 +119,7 @@ int open_file_count()
 // twice from one expansion), so only the depth of the chain bounds it.
 bool included_recursively(const SourceFile* candidate)
 {
-    if (macro_expanding)
+    if (macro_depth > 0)
         return open_file_count() >= most_open_files;
     return already_open(candidate);
 }

@@ -12,7 +12,8 @@ struct ErrorInfo {
     const char* message;
 };
 
-// Indexed by code; code 27 is a format that takes the suspicious label's name.
+// Indexed by code; code 27 is a format that takes the suspicious label's
+// name, code 66 one that takes the name of the macro called too deep.
 constexpr ErrorInfo error_table[] = {
     /*  0 */ {false, ""},
     /*  1 */ {false, "Prebyte error"},
@@ -80,6 +81,8 @@ constexpr ErrorInfo error_table[] = {
     /* 63 */ {true, "Warning: NUL or 1AH byte ends the line"},
     /* 64 */ {true, "Warning: Code past FFFFFH"},
     /* 65 */ {true, "Warning: PRE before an instruction with its own prebyte"},
+    /* 66 */ {false, "Macro nesting too deep(macro is \"%s\")"},
+    /* 67 */ {true, "Warning: Macro parameter replaced in a longer word"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");
@@ -125,6 +128,8 @@ void write_report(ErrorCode code, long number)
     const char* define = code == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
     if (code == ErrorCode::equ_undefinable)
         std::snprintf(text, sizeof text, message, suspicious_equ != nullptr ? suspicious_equ->name : "");
+    else if (code == ErrorCode::macro_too_deep)
+        std::snprintf(text, sizeof text, message, too_deep_macro != nullptr ? too_deep_macro->name : "");
     else if (define != nullptr)
         std::snprintf(text, sizeof text, "%s (also %s)", message, define);
     else

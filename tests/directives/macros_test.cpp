@@ -202,25 +202,26 @@ TEST_F(Macro, SubstituteParams)
         std::snprintf(line, sizeof line, "%s%c", call.c_str(), end_marker);
         col = 2;
         start_macro_call(&m);
-        macro_expanding = 0;
+        macro_depth = 0;
         list_show_as_comment(false);
-        ASSERT_EQ(macro_arg_count, static_cast<int>(c.args.size()));
+        ASSERT_EQ(macro_calls[1].arg_count, static_cast<int>(c.args.size()));
 
         std::snprintf(line, sizeof line, "%s", c.body);
         line_err = ErrorCode::none;
-        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
+        substitute_params(macro_calls[1], 0, static_cast<int>(std::strlen(line)));
         EXPECT_STREQ(line, c.expanded);
         EXPECT_EQ(line_err, ErrorCode::none);
     }
 }
 
-// Binds the arguments of the call line "M args" to m, as the driver does.
+// Binds the arguments of the call line "M args" to m, as the driver does,
+// as the outermost call; no expansion is left running.
 void bind_call(MacroRecord& m, const std::string& args)
 {
     std::snprintf(line, sizeof line, "M %s%c", args.c_str(), end_marker);
     col = 2;
     start_macro_call(&m);
-    macro_expanding = 0;
+    macro_depth = 0;
     list_show_as_comment(false);
 }
 
@@ -252,7 +253,7 @@ TEST_F(Macro, SubstitutionStopsAtTheLineLimit)
         bind_call(m, c.args);
         std::snprintf(line, sizeof line, "%s", c.body.c_str());
         line_err = ErrorCode::none;
-        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
+        substitute_params(macro_calls[1], 0, static_cast<int>(std::strlen(line)));
         EXPECT_EQ(std::string(line), c.expanded);
         EXPECT_EQ(line_err, c.err);
     }
@@ -340,7 +341,7 @@ TEST_F(Macro, SuccessiveCallsExpandTheirOwnArguments)
         }
         size_t length = 0;
         EXPECT_FALSE(macro_feed_line(length));
-        EXPECT_EQ(macro_expanding, 0);
+        EXPECT_EQ(macro_depth, 0);
     }
 }
 
@@ -412,16 +413,18 @@ TEST_F(Macro, CallArguments)
         std::snprintf(line, sizeof line, "%s%c", c.call, end_marker);
         col = 2;
         start_macro_call(&m);
-        EXPECT_EQ(macro_expanding, 1);
+        EXPECT_EQ(macro_depth, 1);
         EXPECT_EQ(list_comment_mode, 1);
-        EXPECT_EQ(macro_arg_count, c.count);
+        const MacroCall& call = macro_calls[1];
+        EXPECT_EQ(call.arg_count, c.count);
         for (size_t i = 0; i < c.args.size(); ++i)
-            EXPECT_STREQ(macro_args[i], c.args[i].c_str()) << "argument " << i;
+            EXPECT_STREQ(call.args[i], c.args[i].c_str()) << "argument " << i;
         for (size_t i = c.args.size(); i < max_macro_args; ++i) {
-            if (macro_args[i] != nullptr) {
-                EXPECT_STREQ(macro_args[i], "") << "argument " << i;
+            if (call.args[i] != nullptr) {
+                EXPECT_STREQ(call.args[i], "") << "argument " << i;
             }
         }
+        macro_depth = 0;
     }
 }
 
@@ -468,7 +471,7 @@ TEST_F(Macro, EndOfDefinition)
         EXPECT_EQ(m->line_count, c.ends ? 0 : 1);
         EXPECT_EQ(source.line_count, c.ends ? 1 : 2);
         if (!c.ends) {
-            EXPECT_STREQ(m->lines[0], c.body_line);
+            EXPECT_STREQ(m->lines[0].text, c.body_line);
         }
         std::fclose(file);
         cur_file = nullptr;
