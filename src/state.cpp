@@ -221,11 +221,15 @@ MacroRecord* macro_list;
 MacroCall macro_calls[max_macro_depth + 1];
 int macro_depth;
 const MacroRecord* too_deep_macro;
+std::vector<char*> kept_call_files;
 
 void reset_macro_state()
 {
     macro_list = nullptr;
     too_deep_macro = nullptr;
+    for (char* name : kept_call_files)
+        std::free(name);
+    kept_call_files = {};
     for (MacroCall& call : macro_calls) {
         for (char* text : call.args)
             std::free(text);

@@ -172,6 +172,7 @@ struct MacroRecord {
     char name[max_macro_name + 1];
     uint8_t param_count;
     char params[max_macro_params][max_macro_name + 1];
+    uint8_t param_lengths[max_macro_params];  // so that an expansion does not measure them
     MacroLine* lines;  // line_count of them, in a block that grows with the body
     uint32_t line_count;
     uint32_t line_room;  // the lines the block has room for
@@ -446,13 +447,17 @@ struct MacroCall {
     size_t arg_capacity[max_macro_args];
     // The file and line number that the reports of its lines name: those
     // of the line that made the outermost call, since the lines of an
-    // expansion are not counted.
-    std::string call_file;
+    // expansion are not counted. The name is the file's own until the file
+    // ends, then a copy in kept_call_files.
+    const char* call_file;
     long call_line;
 };
 extern MacroCall macro_calls[max_macro_depth + 1];  // entries 1..32
 extern int macro_depth;                             // the innermost expansion is macro_calls[macro_depth]; 0 for none
 extern const MacroRecord* too_deep_macro;           // the macro whose call went past max_macro_depth
+// The names of files that ended while expansions called from them were
+// under way (an END in a body), for the records of those calls.
+extern std::vector<char*> kept_call_files;
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();

@@ -145,6 +145,8 @@ ErrorCode do_end()
         if (ErrorCode ifs = close_ifs(cur_file->saved_if_depth); ifs != ErrorCode::none)
             e = ifs;
         new_file = cur_file->parent;
+        if (macro_depth > 0)
+            keep_call_file_names(cur_file);
         release_source_file(cur_file);
         cur_file = new_file;
         return e;

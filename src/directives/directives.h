@@ -102,6 +102,9 @@ ErrorCode start_macro_call(MacroRecord* m);
 // its text and returns true, or ends that expansion and returns false
 // when its body is used up. May set line_err.
 bool macro_feed_line(size_t& length);
+// The file is about to end (its END): the records of the expansions
+// called from it take a copy of its name.
+void keep_call_file_names(const SourceFile* file);
 // Replaces, in the length characters of line, every occurrence of each
 // parameter name of the macro of call from parameter first on by the
 // call's argument of the same position (the empty text when the call had

@@ -31,31 +31,20 @@ bool field_ended_by_comment() { return col >= 2 && line[col - 2] == ';'; }
 // Stores the length characters of text as the argument in slot of call.
 void store_argument(MacroCall& call, int slot, const char* text, size_t length)
 {
+    char* buffer = call.args[slot];
     if (length + 1 > call.arg_capacity[slot]) {
         size_t capacity = call.arg_capacity[slot] < 80 ? 80 : call.arg_capacity[slot];
         while (capacity < length + 1)
             capacity *= 2;
-        char* grown = static_cast<char*>(std::realloc(call.args[slot], capacity));
-        if (grown == nullptr)
+        buffer = static_cast<char*>(std::realloc(buffer, capacity));
+        if (buffer == nullptr)
             out_of_memory();
-        call.args[slot] = grown;
+        call.args[slot] = buffer;
         call.arg_capacity[slot] = capacity;
     }
-    std::memcpy(call.args[slot], text, length);
-    call.args[slot][length] = '\0';
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
     call.arg_length[slot] = length;
-}
-
-// The argument in slot of call and its length; a slot that has never held
-// one gives the empty text.
-const char* argument_text(const MacroCall& call, int slot, int& length)
-{
-    if (call.args[slot] == nullptr) {
-        length = 0;
-        return "";
-    }
-    length = static_cast<int>(call.arg_length[slot]);
-    return call.args[slot];
 }
 
 }  // namespace
@@ -98,7 +87,7 @@ int first_param_in_line(const MacroRecord* m)
     int length = static_cast<int>(std::strlen(line));
     int i = 0;
     while (i < m->param_count &&
-           kmp_find(line, length, 0, m->params[i], static_cast<int>(std::strlen(m->params[i]))) < 0)
+           kmp_find(line, length, 0, m->params[i], m->param_lengths[i]) < 0)
         ++i;
     return i;
 }
@@ -131,7 +120,7 @@ void check_params_in_words(const MacroRecord* m)
     bool in_keyword = false;
     bool in_word = false;
     for (int i = 0; i < m->param_count; ++i) {
-        int name_length = static_cast<int>(std::strlen(m->params[i]));
+        int name_length = m->param_lengths[i];
         for (int pos = 0, found; (found = kmp_find(line, length, pos, m->params[i], name_length)) >= 0;
              pos = found + name_length) {
             char word[line_buffer_size];
@@ -278,11 +267,13 @@ bool replace_at(int start, int length, const char* text, int text_length, int& l
 int substitute_params(const MacroCall& call, int first, int length)
 {
     const MacroRecord* m = call.macro;
-    for (int i = first; i < m->param_count; ++i) {
+    const int count = m->param_count;
+    for (int i = first; i < count; ++i) {
         const char* name = m->params[i];
-        int name_length = static_cast<int>(std::strlen(name));
-        int argument_length;
-        const char* argument = argument_text(call, i, argument_length);
+        const int name_length = m->param_lengths[i];
+        // A slot that has never held an argument has the length 0.
+        const char* argument = call.args[i] != nullptr ? call.args[i] : "";
+        const int argument_length = static_cast<int>(call.arg_length[i]);
         int pos = 0;
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
             // A replacement that does not fit ends the substitution.
@@ -342,8 +333,11 @@ ErrorCode define_macro()
             cannot_make_macro(name);
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
-        for (int i = 0; i < param_count; ++i)
-            std::memcpy(m->params[i], params[i], std::strlen(params[i]) + 1);
+        for (int i = 0; i < param_count; ++i) {
+            size_t length = std::strlen(params[i]);
+            std::memcpy(m->params[i], params[i], length + 1);
+            m->param_lengths[i] = static_cast<uint8_t>(length);
+        }
         m->next = macro_list;
         macro_list = m;
     }
@@ -393,7 +387,6 @@ ErrorCode start_macro_call(MacroRecord* m)
     call.call_file = cur_file != nullptr ? cur_file->name : "";
     call.call_line = cur_file != nullptr ? cur_file->line_count : 0;
     list_show_as_comment(true);
-    call.arg_count = 0;
     // Calls store their arguments from slot 0 on, so the slots that have
     // a buffer are the first ones.
     for (int i = 0; i < max_macro_args && call.args[i] != nullptr; ++i) {
@@ -402,6 +395,7 @@ ErrorCode start_macro_call(MacroRecord* m)
     }
 
     char field[line_buffer_size];
+    int count = 0;
     while (!field_ended_by_comment()) {
         next_field(col, field);
         size_t first = 0;
@@ -410,14 +404,29 @@ ErrorCode start_macro_call(MacroRecord* m)
         step_over_field_end();
         if (first == last)
             break;
-        if (call.arg_count < max_macro_args)
-            store_argument(call, call.arg_count, field + first, last - first);
-        ++call.arg_count;
-        if (call.arg_count > max_macro_args)
+        if (count < max_macro_args)
+            store_argument(call, count, field + first, last - first);
+        ++count;
+        if (count > max_macro_args)
             break;
     }
+    call.arg_count = count;
     ++macro_depth;
     return ErrorCode::none;
+}
+
+void keep_call_file_names(const SourceFile* file)
+{
+    char* kept = nullptr;
+    for (int depth = 1; depth <= macro_depth; ++depth) {
+        if (macro_calls[depth].call_file != file->name)
+            continue;
+        if (kept == nullptr) {
+            kept = copy_text(file->name);
+            kept_call_files.push_back(kept);
+        }
+        macro_calls[depth].call_file = kept;
+    }
 }
 
 bool macro_feed_line(size_t& length)
@@ -427,16 +436,17 @@ bool macro_feed_line(size_t& length)
     // is a call inside the expansion.
     MacroCall& call = macro_calls[macro_depth];
     const MacroRecord* m = call.macro;
-    if (m == nullptr || call.next_line >= m->line_count) {
+    const uint32_t index = call.next_line;
+    if (index >= m->line_count) {
         --macro_depth;
         return false;
     }
-    const MacroLine& body = m->lines[call.next_line];
+    call.next_line = index + 1;
+    const MacroLine& body = m->lines[index];
     std::memcpy(line, body.text, body.length + size_t{1});
     // Until a parameter is replaced, the line is the body line as written.
     length = static_cast<size_t>(substitute_params(call, body.first_param, body.length));
-    ++call.next_line;
-    if (call.next_line == 1 && m->param_count != call.arg_count)
+    if (index == 0 && m->param_count != call.arg_count)
         line_err = ErrorCode::missing_macro_param;
     return true;
 }
