@@ -370,7 +370,8 @@ ErrorCode define_macro()
     return ErrorCode::none;
 }
 
-ErrorCode start_macro_call(MacroRecord* m)
+// Kept out of the line loop, whose other lines are many more.
+[[gnu::noinline]] ErrorCode start_macro_call(MacroRecord* m)
 {
     // A call past the deepest level ends every expansion under way, so
     // that a macro that calls itself (once or more on each level) stops
