@@ -224,31 +224,27 @@ void start_pass_rept()
 }
 
 MacroRecord* macro_list;
-MacroRecord* cur_macro;
-int macro_expanding;
-int macro_line_index;
-char* macro_args[max_macro_args];
-size_t macro_arg_length[max_macro_args];
-size_t macro_arg_capacity[max_macro_args];
-int macro_arg_count;
-int macro_rept_base;
+MacroCall macro_calls[max_macro_depth + 1];
+int macro_depth;
+const MacroRecord* too_deep_macro;
+std::vector<char*> kept_call_files;
 
 void reset_macro_state()
 {
     macro_list = nullptr;
-    cur_macro = nullptr;
-    start_pass_macros();
-    macro_line_index = 0;
-    for (int i = 0; i < max_macro_args; ++i) {
-        std::free(macro_args[i]);
-        macro_args[i] = nullptr;
-        macro_arg_length[i] = macro_arg_capacity[i] = 0;
+    too_deep_macro = nullptr;
+    for (char* name : kept_call_files)
+        std::free(name);
+    kept_call_files = {};
+    for (MacroCall& call : macro_calls) {
+        for (char* text : call.args)
+            std::free(text);
+        call = MacroCall{};
     }
-    macro_arg_count = 0;
-    macro_rept_base = 0;
+    start_pass_macros();
 }
 
-void start_pass_macros() { macro_expanding = 0; }
+void start_pass_macros() { macro_depth = 0; }
 
 int list_line_pending;
 int list_bytes_on_line;

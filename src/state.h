@@ -113,8 +113,11 @@ enum class ErrorCode : uint16_t {
     incbin_offset = 75,
     incbin_length = 76,
     incbin_too_large = 77,
+    // Nested macro calls.
+    macro_too_deep = 78,
+    param_in_word = 79,  // warning (-X)
 };
-constexpr int error_code_count = 78;  // codes 0..77
+constexpr int error_code_count = 80;  // codes 0..79
 
 // ---------------------------------------------------------------- records
 
@@ -168,23 +171,28 @@ struct SourceFile {
 };
 
 constexpr int max_macro_params = 16;
-constexpr int max_macro_lines = 16;
 constexpr int max_macro_name = 15;
 constexpr int max_macro_args = 16;
+constexpr int max_macro_depth = 32;  // expansions under way at once
+
+// One body line of a macro, as written.
+struct MacroLine {
+    char* text;
+    // Its length, so that an expansion copies it without measuring it.
+    uint16_t length;
+    // The first parameter whose name stands in it, param_count when none
+    // does: the parameters before it have nothing to replace there.
+    uint8_t first_param;
+};
 
 struct MacroRecord {
     char name[max_macro_name + 1];
     uint8_t param_count;
     char params[max_macro_params][max_macro_name + 1];
-    char* lines[max_macro_lines];
-    // The length of each body line, so that an expansion copies it
-    // without measuring it.
-    uint16_t line_lengths[max_macro_lines];
-    // For each body line, the first parameter whose name stands in it as
-    // written, param_count when none does: the parameters before it have
-    // nothing to replace there.
-    uint8_t first_param[max_macro_lines];
-    uint8_t line_count;
+    uint8_t param_lengths[max_macro_params];  // so that an expansion does not measure them
+    MacroLine* lines;  // line_count of them, in a block that grows with the body
+    uint32_t line_count;
+    uint32_t line_room;  // the lines the block has room for
     MacroRecord* next;
 };
 
@@ -443,6 +451,7 @@ struct ReptCollection {
     bool usable;     // the REPT line was without error: the block is run
     uint8_t source;  // the LineSource of the REPT line
     int level;       // rept_depth at the REPT line
+    int macro_level;  // macro_depth at the REPT line
 };
 extern int rept_collecting;
 extern ReptCollection rept_collection;
@@ -453,14 +462,33 @@ void start_pass_rept();
 // ---------------------------------------------------------------- macros (directives)
 
 extern MacroRecord* macro_list;
-extern MacroRecord* cur_macro;
-extern int macro_expanding;
-extern int macro_line_index;
-extern char* macro_args[max_macro_args];           // each kept whole, however long
-extern size_t macro_arg_length[max_macro_args];    // the length of each text
-extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
-extern int macro_arg_count;
-extern int macro_rept_base;  // rept_depth when the expansion started: the REPT blocks below it
+// One expansion under way: the macro, its next body line, the arguments
+// of its call and the place of the call. A call inside an expansion
+// starts the next one, which runs to its end before the one that called
+// it goes on.
+struct MacroCall {
+    MacroRecord* macro;
+    uint32_t next_line;
+    int arg_count;
+    int rept_base;  // rept_depth at the call: the REPT blocks below it
+    // The arguments, each kept whole, however long, in buffers that the
+    // calls at this depth reuse; the slots that have one come first.
+    char* args[max_macro_args];
+    size_t arg_length[max_macro_args];
+    size_t arg_capacity[max_macro_args];
+    // The file and line number that the reports of its lines name: those
+    // of the line that made the outermost call, since the lines of an
+    // expansion are not counted. The name is the file's own until the file
+    // ends, then a copy in kept_call_files.
+    const char* call_file;
+    long call_line;
+};
+extern MacroCall macro_calls[max_macro_depth + 1];  // entries 1..32
+extern int macro_depth;                             // the innermost expansion is macro_calls[macro_depth]; 0 for none
+extern const MacroRecord* too_deep_macro;           // the macro whose call went past max_macro_depth
+// The names of files that ended while expansions called from them were
+// under way (an END in a body), for the records of those calls.
+extern std::vector<char*> kept_call_files;
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();

@@ -119,7 +119,7 @@ int open_file_count()
 // twice from one expansion), so only the depth of the chain bounds it.
 bool included_recursively(const SourceFile* candidate)
 {
-    if (macro_expanding)
+    if (macro_depth > 0)
         return open_file_count() >= most_open_files;
     return already_open(candidate);
 }
@@ -145,6 +145,8 @@ ErrorCode do_end()
         if (ErrorCode ifs = close_ifs(cur_file->saved_if_depth); ifs != ErrorCode::none)
             e = ifs;
         new_file = cur_file->parent;
+        if (macro_depth > 0)
+            keep_call_file_names(cur_file);
         release_source_file(cur_file);
         cur_file = new_file;
         return e;

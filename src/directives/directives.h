@@ -88,13 +88,14 @@ bool rept_feed_line();
 // before the block's next line.
 inline bool rept_feeds_next_line()
 {
-    return rept_depth > 0 && (!macro_expanding || macro_rept_base < rept_depth) && cur_file->rept_level < rept_depth;
+    return rept_depth > 0 && (macro_depth == 0 || macro_calls[macro_depth].rept_base < rept_depth) &&
+           cur_file->rept_level < rept_depth;
 }
 inline LineSource current_line_source()
 {
     if (rept_feeds_next_line())
         return LineSource::rept;
-    return macro_expanding ? LineSource::macro : LineSource::file;
+    return macro_depth > 0 ? LineSource::macro : LineSource::file;
 }
 
 // ---------------------------------------------------------------- macros
@@ -111,15 +112,23 @@ void operation_word(const char* text, char* word);
 void line_operation_word(char* word);
 MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
-void start_macro_call(MacroRecord* m);
-// The expansion feed: puts the next body line of cur_macro into line with
-// its parameters replaced, sets length to the length of its text and
-// returns true, or ends the expansion and returns false when the body is
-// used up. May set line_err.
+// A line whose operation names the macro m: binds the arguments that
+// follow col and starts an expansion of m, on top of those under way.
+// A call past max_macro_depth levels starts none and ends every
+// expansion under way: the line gets error 66, which names m.
+ErrorCode start_macro_call(MacroRecord* m);
+// The expansion feed: puts the next body line of the innermost expansion
+// into line with its parameters replaced, sets length to the length of
+// its text and returns true, or ends that expansion and returns false
+// when its body is used up. May set line_err.
 bool macro_feed_line(size_t& length);
+// The file is about to end (its END): the records of the expansions
+// called from it take a copy of its name.
+void keep_call_file_names(const SourceFile* file);
 // Replaces, in the length characters of line, every occurrence of each
-// parameter name of m from parameter first on by the argument of the same
-// position (the empty text when the call had fewer), parameter after
+// parameter name of the macro of call from parameter first on by the
+// call's argument of the same position (the empty text when the call had
+// fewer), parameter after
 // parameter in definition order; first is 0 unless the names before it
 // are known not to stand in the line.
 // The search for a name goes on right after the text inserted for it, so
@@ -127,7 +136,7 @@ bool macro_feed_line(size_t& length);
 // names search the whole line. A replacement that would make the line
 // longer than max_line_length is not made: the line gets error 25 and the
 // substitution ends there. Returns the length of the line that results.
-int substitute_params(const MacroRecord* m, int first, int length);
+int substitute_params(const MacroCall& call, int first, int length);
 // The 0-based index of the first occurrence of the m characters of
 // pattern (1 to max_macro_name of them, as a parameter name has) in the n
 // characters of text, searching from index from on; -1 when there is none.

@@ -1,6 +1,7 @@
 // Macros: the MACRO definition reader, the macro list, the call that binds
 // the arguments, and the feed that hands the body lines to the line loop
-// with every parameter name replaced by its argument.
+// with every parameter name replaced by its argument. A call inside an
+// expansion starts an expansion of its own on top of it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,34 +28,23 @@ void step_over_field_end()
 // The field read last was ended by a comment.
 bool field_ended_by_comment() { return col >= 2 && line[col - 2] == ';'; }
 
-// Stores the length characters of text as the argument in slot.
-void store_argument(int slot, const char* text, size_t length)
+// Stores the length characters of text as the argument in slot of call.
+void store_argument(MacroCall& call, int slot, const char* text, size_t length)
 {
-    if (length + 1 > macro_arg_capacity[slot]) {
-        size_t capacity = macro_arg_capacity[slot] < 80 ? 80 : macro_arg_capacity[slot];
+    char* buffer = call.args[slot];
+    if (length + 1 > call.arg_capacity[slot]) {
+        size_t capacity = call.arg_capacity[slot] < 80 ? 80 : call.arg_capacity[slot];
         while (capacity < length + 1)
             capacity *= 2;
-        char* grown = static_cast<char*>(std::realloc(macro_args[slot], capacity));
-        if (grown == nullptr)
+        buffer = static_cast<char*>(std::realloc(buffer, capacity));
+        if (buffer == nullptr)
             out_of_memory();
-        macro_args[slot] = grown;
-        macro_arg_capacity[slot] = capacity;
+        call.args[slot] = buffer;
+        call.arg_capacity[slot] = capacity;
     }
-    std::memcpy(macro_args[slot], text, length);
-    macro_args[slot][length] = '\0';
-    macro_arg_length[slot] = length;
-}
-
-// The argument in slot and its length; a slot that has never held one
-// gives the empty text.
-const char* argument_text(int slot, int& length)
-{
-    if (macro_args[slot] == nullptr) {
-        length = 0;
-        return "";
-    }
-    length = static_cast<int>(macro_arg_length[slot]);
-    return macro_args[slot];
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    call.arg_length[slot] = length;
 }
 
 }  // namespace
@@ -97,14 +87,14 @@ int first_param_in_line(const MacroRecord* m)
     int length = static_cast<int>(std::strlen(line));
     int i = 0;
     while (i < m->param_count &&
-           kmp_find(line, length, 0, m->params[i], static_cast<int>(std::strlen(m->params[i]))) < 0)
+           kmp_find(line, length, 0, m->params[i], m->param_lengths[i]) < 0)
         ++i;
     return i;
 }
 
-// Whether the name found at start in line, of length characters, is part
-// of a longer word that is a keyword (LO in LOCAL).
-bool inside_keyword(int start, int length)
+// The word of label characters around the name found at start in line,
+// of length characters, in upper case; empty when the name stands alone.
+void word_around(int start, int length, char* word)
 {
     int first = start;
     while (first > 0 && label_char_class[static_cast<unsigned char>(upper_case(line[first - 1]))])
@@ -113,30 +103,73 @@ bool inside_keyword(int start, int length)
     while (label_char_class[static_cast<unsigned char>(upper_case(line[last]))])
         ++last;
     if (last - first == length)
-        return false;
-    char word[line_buffer_size];
+        last = first;
     for (int i = first; i < last; ++i)
         word[i - first] = upper_case(line[i]);
     word[last - first] = '\0';
-    return keyword_id(word) >= 0;
 }
 
-// With -X, for the body line of m in line: warning 62, reported at once
-// (the definition is read once, and the calls it spoils may stop the run
-// before the code pass), when a parameter name stands inside a keyword.
-void check_params_in_keywords(const MacroRecord* m)
+// With -X, for the body line of m in line: warning 62 when a parameter
+// name stands inside a keyword (LO in LOCAL), warning 67 when it stands
+// inside another longer word (COL in COLS), each once for the line and
+// reported at once (the definition is read once, and the calls it spoils
+// may stop the run before the code pass).
+void check_params_in_words(const MacroRecord* m)
 {
     int length = static_cast<int>(std::strlen(line));
+    bool in_keyword = false;
+    bool in_word = false;
     for (int i = 0; i < m->param_count; ++i) {
-        int name_length = static_cast<int>(std::strlen(m->params[i]));
+        int name_length = m->param_lengths[i];
         for (int pos = 0, found; (found = kmp_find(line, length, pos, m->params[i], name_length)) >= 0;
              pos = found + name_length) {
-            if (inside_keyword(found, name_length)) {
-                report_warning_now(ErrorCode::param_in_keyword);
-                return;
-            }
+            char word[line_buffer_size];
+            word_around(found, name_length, word);
+            if (word[0] == '\0')
+                continue;
+            if (keyword_id(word) >= 0)
+                in_keyword = true;
+            else
+                in_word = true;
         }
     }
+    if (in_keyword)
+        report_warning_now(ErrorCode::param_in_keyword);
+    if (in_word)
+        report_warning_now(ErrorCode::param_in_word);
+}
+
+// Keeps the body line in line as the next line of m. A body that memory
+// cannot hold ends the run; false when the record can count no more
+// lines.
+bool keep_body_line(MacroRecord* m)
+{
+    if (m->line_count == m->line_room) {
+        constexpr uint32_t most_lines = UINT32_MAX / 2;
+        if (m->line_room >= most_lines)
+            return false;
+        uint32_t room = m->line_room < 16 ? 16 : m->line_room * 2;
+        auto* grown = static_cast<MacroLine*>(std::realloc(m->lines, sizeof(MacroLine) * room));
+        if (grown == nullptr)
+            cannot_make_macro(m->name);
+        m->lines = grown;
+        m->line_room = room;
+    }
+    MacroLine& kept = m->lines[m->line_count++];
+    kept.text = copy_text(line);
+    kept.length = static_cast<uint16_t>(std::strlen(line));
+    kept.first_param = static_cast<uint8_t>(first_param_in_line(m));
+    return true;
+}
+
+// Ends every expansion under way, and the REPT blocks that they started.
+void end_all_expansions()
+{
+    if (macro_depth == 0)
+        return;
+    if (rept_depth > macro_calls[1].rept_base)
+        rept_depth = macro_calls[1].rept_base;
+    macro_depth = 0;
 }
 
 }  // namespace
@@ -231,13 +264,16 @@ bool replace_at(int start, int length, const char* text, int text_length, int& l
     return true;
 }
 
-int substitute_params(const MacroRecord* m, int first, int length)
+int substitute_params(const MacroCall& call, int first, int length)
 {
-    for (int i = first; i < m->param_count; ++i) {
+    const MacroRecord* m = call.macro;
+    const int count = m->param_count;
+    for (int i = first; i < count; ++i) {
         const char* name = m->params[i];
-        int name_length = static_cast<int>(std::strlen(name));
-        int argument_length;
-        const char* argument = argument_text(i, argument_length);
+        const int name_length = m->param_lengths[i];
+        // A slot that has never held an argument has the length 0.
+        const char* argument = call.args[i] != nullptr ? call.args[i] : "";
+        const int argument_length = static_cast<int>(call.arg_length[i]);
         int pos = 0;
         for (int found; (found = kmp_find(line, length, pos, name, name_length)) >= 0;) {
             // A replacement that does not fit ends the substitution.
@@ -253,7 +289,7 @@ ErrorCode define_macro()
 {
     // MACRO inside an expansion or a REPT block would read its body from
     // the file.
-    if (macro_expanding)
+    if (macro_depth > 0)
         return ErrorCode::macro_in_macro;
     if (rept_depth > 0)
         return ErrorCode::macro_in_rept;
@@ -297,15 +333,20 @@ ErrorCode define_macro()
             cannot_make_macro(name);
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
-        for (int i = 0; i < param_count; ++i)
-            std::memcpy(m->params[i], params[i], std::strlen(params[i]) + 1);
+        for (int i = 0; i < param_count; ++i) {
+            size_t length = std::strlen(params[i]);
+            std::memcpy(m->params[i], params[i], length + 1);
+            m->param_lengths[i] = static_cast<uint8_t>(length);
+        }
         m->next = macro_list;
         macro_list = m;
     }
 
     // The body's lines give their codes through line_err, where the line
-    // reader sets error 18 at the end of the file.
-    int count = 0;
+    // reader sets error 18 at the end of the file. A body of more lines
+    // than the record can count is error 41; its later lines are read and
+    // listed but not kept.
+    bool keeping = m != nullptr;
     for (;;) {
         if (!read_body_line())
             break;
@@ -313,22 +354,14 @@ ErrorCode define_macro()
         operation_word(line, word);
         if (std::strcmp(word, "ENDM") == 0)
             break;
-        if (m != nullptr && count < max_macro_lines) {
-            m->lines[count] = copy_text(line);
-            m->line_lengths[count] = static_cast<uint16_t>(std::strlen(line));
-            m->first_param[count] = static_cast<uint8_t>(first_param_in_line(m));
+        if (keeping && !keep_body_line(m)) {
+            keeping = false;
+            line_err = ErrorCode::macro_too_long;
         }
-        ++count;
         list_flush_line();
         if (m != nullptr && warn_extra)
-            check_params_in_keywords(m);
-        if (count > max_macro_lines) {
-            line_err = ErrorCode::macro_too_long;
-            count = max_macro_lines;
-        }
+            check_params_in_words(m);
     }
-    if (m != nullptr)
-        m->line_count = static_cast<uint8_t>(count);
     // The closing line stays in line, ended like every line the driver reads.
     size_t length = std::strlen(line);
     line[length] = end_marker;
@@ -337,22 +370,33 @@ ErrorCode define_macro()
     return ErrorCode::none;
 }
 
-void start_macro_call(MacroRecord* m)
+// Kept out of the line loop, whose other lines are many more.
+[[gnu::noinline]] ErrorCode start_macro_call(MacroRecord* m)
 {
-    cur_macro = m;
-    macro_expanding = 1;
-    macro_rept_base = rept_depth;
-    macro_line_index = 0;
+    // A call past the deepest level ends every expansion under way, so
+    // that a macro that calls itself (once or more on each level) stops
+    // at the first call too many.
+    if (macro_depth >= max_macro_depth) {
+        too_deep_macro = m;
+        end_all_expansions();
+        return ErrorCode::macro_too_deep;
+    }
+    MacroCall& call = macro_calls[macro_depth + 1];
+    call.macro = m;
+    call.next_line = 0;
+    call.rept_base = rept_depth;
+    call.call_file = cur_file != nullptr ? cur_file->name : "";
+    call.call_line = cur_file != nullptr ? cur_file->line_count : 0;
     list_show_as_comment(true);
-    macro_arg_count = 0;
     // Calls store their arguments from slot 0 on, so the slots that have
     // a buffer are the first ones.
-    for (int i = 0; i < max_macro_args && macro_args[i] != nullptr; ++i) {
-        macro_args[i][0] = '\0';
-        macro_arg_length[i] = 0;
+    for (int i = 0; i < max_macro_args && call.args[i] != nullptr; ++i) {
+        call.args[i][0] = '\0';
+        call.arg_length[i] = 0;
     }
 
     char field[line_buffer_size];
+    int count = 0;
     while (!field_ended_by_comment()) {
         next_field(col, field);
         size_t first = 0;
@@ -361,30 +405,49 @@ void start_macro_call(MacroRecord* m)
         step_over_field_end();
         if (first == last)
             break;
-        if (macro_arg_count < max_macro_args)
-            store_argument(macro_arg_count, field + first, last - first);
-        ++macro_arg_count;
-        if (macro_arg_count > max_macro_args)
+        if (count < max_macro_args)
+            store_argument(call, count, field + first, last - first);
+        ++count;
+        if (count > max_macro_args)
             break;
+    }
+    call.arg_count = count;
+    ++macro_depth;
+    return ErrorCode::none;
+}
+
+void keep_call_file_names(const SourceFile* file)
+{
+    char* kept = nullptr;
+    for (int depth = 1; depth <= macro_depth; ++depth) {
+        if (macro_calls[depth].call_file != file->name)
+            continue;
+        if (kept == nullptr) {
+            kept = copy_text(file->name);
+            kept_call_files.push_back(kept);
+        }
+        macro_calls[depth].call_file = kept;
     }
 }
 
 bool macro_feed_line(size_t& length)
 {
-    // The expansion ends when the line after the last body line is asked
-    // for, so that the last body line is still part of it: a call there is
-    // refused like any call inside an expansion.
-    if (cur_macro == nullptr || macro_line_index >= cur_macro->line_count) {
-        macro_expanding = 0;
+    // An expansion ends when the line after its last body line is asked
+    // for, so that the last body line is still part of it: a call there
+    // is a call inside the expansion.
+    MacroCall& call = macro_calls[macro_depth];
+    const MacroRecord* m = call.macro;
+    const uint32_t index = call.next_line;
+    if (index >= m->line_count) {
+        --macro_depth;
         return false;
     }
-    const char* text = cur_macro->lines[macro_line_index];
-    size_t text_length = cur_macro->line_lengths[macro_line_index];
-    std::memcpy(line, text, text_length + 1);
+    call.next_line = index + 1;
+    const MacroLine& body = m->lines[index];
+    std::memcpy(line, body.text, body.length + size_t{1});
     // Until a parameter is replaced, the line is the body line as written.
-    length = static_cast<size_t>(substitute_params(cur_macro, cur_macro->first_param[macro_line_index], static_cast<int>(text_length)));
-    ++macro_line_index;
-    if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
+    length = static_cast<size_t>(substitute_params(call, body.first_param, body.length));
+    if (index == 0 && m->param_count != call.arg_count)
         line_err = ErrorCode::missing_macro_param;
     return true;
 }

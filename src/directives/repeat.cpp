@@ -87,7 +87,7 @@ ErrorCode do_rept()
     // not assembled.
     list_show_as_comment(true);
     rept_collecting = 1;
-    rept_collection = {count, 0, 0, e == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth};
+    rept_collection = {count, 0, 0, e == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth, macro_depth};
     collected_frame().lines.clear();
     return e;
 }
@@ -95,7 +95,7 @@ ErrorCode do_rept()
 bool collect_rept_line()
 {
     if (current_line_source() != static_cast<LineSource>(rept_collection.source) ||
-        rept_depth != rept_collection.level) {
+        rept_depth != rept_collection.level || macro_depth != rept_collection.macro_level) {
         // The expansion or block that held the REPT has ended.
         rept_collecting = 0;
         collected_frame().lines.clear();

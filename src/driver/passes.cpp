@@ -128,7 +128,7 @@ size_t read_source_line()
                 return std::strlen(line);
             continue;
         }
-        if (macro_expanding) {
+        if (macro_depth > 0) {
             // Expanded lines are not counted. An empty one is skipped, unless
             // it carries the call's error: skipping it would pass the error
             // on to the next line, which would then go unassembled.
@@ -137,7 +137,9 @@ size_t read_source_line()
                     return length;
                 continue;
             }
-            if (rept_depth > 0)
+            // An expansion has ended: the one that called it, or a REPT
+            // block, may give the next line.
+            if ((macro_depth | rept_depth) != 0)
                 continue;
         }
         int length = read_file_line();
@@ -256,10 +258,7 @@ void process_line()
     // among the macros.
     if (id < 0 || yields_to_macro(id)) {
         if (MacroRecord* m = find_macro(op); m != nullptr) {
-            if (macro_expanding)
-                line_err = ErrorCode::macro_in_macro;
-            else
-                start_macro_call(m);
+            line_err = start_macro_call(m);
             return;
         }
     }

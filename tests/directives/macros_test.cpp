@@ -193,8 +193,10 @@ TEST_F(Macro, SubstituteParams)
         SCOPED_TRACE(c.body);
         MacroRecord m{};
         m.param_count = static_cast<uint8_t>(c.params.size());
-        for (size_t i = 0; i < c.params.size(); ++i)
+        for (size_t i = 0; i < c.params.size(); ++i) {
             std::snprintf(m.params[i], sizeof m.params[i], "%s", c.params[i]);
+            m.param_lengths[i] = static_cast<uint8_t>(std::strlen(c.params[i]));
+        }
         // Bind the arguments as a call line does.
         std::string call = "M";
         for (size_t i = 0; i < c.args.size(); ++i)
@@ -202,25 +204,26 @@ TEST_F(Macro, SubstituteParams)
         std::snprintf(line, sizeof line, "%s%c", call.c_str(), end_marker);
         col = 2;
         start_macro_call(&m);
-        macro_expanding = 0;
+        macro_depth = 0;
         list_show_as_comment(false);
-        ASSERT_EQ(macro_arg_count, static_cast<int>(c.args.size()));
+        ASSERT_EQ(macro_calls[1].arg_count, static_cast<int>(c.args.size()));
 
         std::snprintf(line, sizeof line, "%s", c.body);
         line_err = ErrorCode::none;
-        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
+        substitute_params(macro_calls[1], 0, static_cast<int>(std::strlen(line)));
         EXPECT_STREQ(line, c.expanded);
         EXPECT_EQ(line_err, ErrorCode::none);
     }
 }
 
-// Binds the arguments of the call line "M args" to m, as the driver does.
+// Binds the arguments of the call line "M args" to m, as the driver does,
+// as the outermost call; no expansion is left running.
 void bind_call(MacroRecord& m, const std::string& args)
 {
     std::snprintf(line, sizeof line, "M %s%c", args.c_str(), end_marker);
     col = 2;
     start_macro_call(&m);
-    macro_expanding = 0;
+    macro_depth = 0;
     list_show_as_comment(false);
 }
 
@@ -249,10 +252,11 @@ TEST_F(Macro, SubstitutionStopsAtTheLineLimit)
         m.param_count = 2;
         std::snprintf(m.params[0], sizeof m.params[0], "P");
         std::snprintf(m.params[1], sizeof m.params[1], "Q");
+        m.param_lengths[0] = m.param_lengths[1] = 1;
         bind_call(m, c.args);
         std::snprintf(line, sizeof line, "%s", c.body.c_str());
         line_err = ErrorCode::none;
-        substitute_params(&m, 0, static_cast<int>(std::strlen(line)));
+        substitute_params(macro_calls[1], 0, static_cast<int>(std::strlen(line)));
         EXPECT_EQ(std::string(line), c.expanded);
         EXPECT_EQ(line_err, c.err);
     }
@@ -340,7 +344,7 @@ TEST_F(Macro, SuccessiveCallsExpandTheirOwnArguments)
         }
         size_t length = 0;
         EXPECT_FALSE(macro_feed_line(length));
-        EXPECT_EQ(macro_expanding, 0);
+        EXPECT_EQ(macro_depth, 0);
     }
 }
 
@@ -384,6 +388,112 @@ TEST_F(Macro, ExpandedLinesAreSearchedAfterEachReplacement)
     }
 }
 
+// Puts the line text into line as the driver holds it and starts the
+// call of the macro its operation names, with col on the separator after
+// the operation.
+ErrorCode call_from_line(const char* text)
+{
+    std::snprintf(line, sizeof line, "%s%c", text, end_marker);
+    int start = 0;
+    while (line[start] == ' ')
+        ++start;
+    int end = start;
+    char name[line_buffer_size];
+    while (line[end] != ' ' && line[end] != end_marker) {
+        name[end - start] = line[end];
+        ++end;
+    }
+    name[end - start] = '\0';
+    col = end + 1;
+    MacroRecord* m = find_macro(name);
+    EXPECT_NE(m, nullptr) << name;
+    return m != nullptr ? start_macro_call(m) : ErrorCode::none;
+}
+
+// The lines that the expansion feed gives until no expansion is left, and
+// the depth of the expansion that gave each.
+std::vector<std::string> feed_all(std::vector<int>& depths)
+{
+    std::vector<std::string> lines;
+    while (macro_depth > 0) {
+        size_t length = 0;
+        int depth = macro_depth;
+        if (!macro_feed_line(length))
+            continue;
+        lines.emplace_back(line, length);
+        depths.push_back(depth);
+        if (lines.back().find("INNER") != std::string::npos) {
+            EXPECT_EQ(call_from_line(lines.back().c_str()), ErrorCode::none);
+        }
+    }
+    return lines;
+}
+
+// A call inside an expansion runs to its end before the expansion that
+// made it goes on; each keeps its own arguments, and each records the
+// file and line that the reports of its lines name.
+TEST_F(Macro, NestedCallsExpandInsideTheCallingExpansion)
+{
+    reset_macro_state();
+    define_from_text(" MACRO INNER, P", " DB P\n");
+    define_from_text(" MACRO OUTER, P, Q", " DB P\n INNER Q\n INNER P+Q\n DW P\n");
+    char name[] = "m.asm";
+    SourceFile source{};
+    source.name = name;
+    source.line_count = 7;
+    cur_file = &source;
+    ASSERT_EQ(call_from_line(" OUTER 5, 9"), ErrorCode::none);
+    ASSERT_EQ(macro_depth, 1);
+    std::vector<int> depths;
+    const std::vector<std::string> expected = {" DB 5", " INNER 9", " DB 9", " INNER 5+9", " DB 5+9", " DW 5"};
+    EXPECT_EQ(feed_all(depths), expected);
+    EXPECT_EQ(depths, (std::vector<int>{1, 1, 2, 1, 2, 1}));
+    for (int depth = 1; depth <= 2; ++depth) {
+        EXPECT_STREQ(macro_calls[depth].call_file, "m.asm");
+        EXPECT_EQ(macro_calls[depth].call_line, 7);
+    }
+    cur_file = nullptr;
+}
+
+// The 33rd call inside one another starts nothing: it ends every
+// expansion and the REPT blocks started in them, and names its macro.
+TEST_F(Macro, CallPastTheDeepestLevelEndsEveryExpansion)
+{
+    MacroRecord m{};
+    std::snprintf(m.name, sizeof m.name, "AGAIN");
+    rept_depth = 1;
+    for (int depth = 1; depth <= max_macro_depth; ++depth) {
+        std::snprintf(line, sizeof line, "M%c", end_marker);
+        col = 2;
+        ASSERT_EQ(start_macro_call(&m), ErrorCode::none) << depth;
+        ASSERT_EQ(macro_depth, depth);
+        rept_depth = 2;  // a REPT block runs inside the expansions
+    }
+    std::snprintf(line, sizeof line, "M%c", end_marker);
+    col = 2;
+    EXPECT_EQ(start_macro_call(&m), ErrorCode::macro_too_deep);
+    EXPECT_EQ(too_deep_macro, &m);
+    EXPECT_EQ(macro_depth, 0);
+    EXPECT_EQ(rept_depth, 1);
+}
+
+// A body keeps every line, however many.
+TEST_F(Macro, LongBodiesAreKeptWhole)
+{
+    reset_macro_state();
+    std::string body;
+    for (int i = 0; i < 1000; ++i)
+        body += " DB " + std::to_string(i) + "\n";
+    define_from_text(" MACRO LONG", body);
+    ASSERT_EQ(line_err, ErrorCode::none);
+    MacroRecord* m = find_macro("LONG");
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->line_count, 1000u);
+    EXPECT_STREQ(m->lines[0].text, " DB 0");
+    EXPECT_STREQ(m->lines[999].text, " DB 999");
+    EXPECT_EQ(m->lines[999].length, 7);
+}
+
 // Arguments: case and quotes kept, blanks around them trimmed, a comment
 // ends them, the 17th is counted but not kept, and a long one is whole.
 TEST_F(Macro, CallArguments)
@@ -412,16 +522,18 @@ TEST_F(Macro, CallArguments)
         std::snprintf(line, sizeof line, "%s%c", c.call, end_marker);
         col = 2;
         start_macro_call(&m);
-        EXPECT_EQ(macro_expanding, 1);
+        EXPECT_EQ(macro_depth, 1);
         EXPECT_EQ(list_comment_mode, 1);
-        EXPECT_EQ(macro_arg_count, c.count);
+        const MacroCall& call = macro_calls[1];
+        EXPECT_EQ(call.arg_count, c.count);
         for (size_t i = 0; i < c.args.size(); ++i)
-            EXPECT_STREQ(macro_args[i], c.args[i].c_str()) << "argument " << i;
+            EXPECT_STREQ(call.args[i], c.args[i].c_str()) << "argument " << i;
         for (size_t i = c.args.size(); i < max_macro_args; ++i) {
-            if (macro_args[i] != nullptr) {
-                EXPECT_STREQ(macro_args[i], "") << "argument " << i;
+            if (call.args[i] != nullptr) {
+                EXPECT_STREQ(call.args[i], "") << "argument " << i;
             }
         }
+        macro_depth = 0;
     }
 }
 
@@ -468,7 +580,7 @@ TEST_F(Macro, EndOfDefinition)
         EXPECT_EQ(m->line_count, c.ends ? 0 : 1);
         EXPECT_EQ(source.line_count, c.ends ? 1 : 2);
         if (!c.ends) {
-            EXPECT_STREQ(m->lines[0], c.body_line);
+            EXPECT_STREQ(m->lines[0].text, c.body_line);
         }
         std::fclose(file);
         cur_file = nullptr;
