@@ -227,12 +227,14 @@ MacroRecord* macro_list;
 MacroCall macro_calls[max_macro_depth + 1];
 int macro_depth;
 const MacroRecord* too_deep_macro;
+int64_t nested_macro_lines;
 std::vector<char*> kept_call_files;
 
 void reset_macro_state()
 {
     macro_list = nullptr;
     too_deep_macro = nullptr;
+    nested_macro_lines = 0;
     for (char* name : kept_call_files)
         std::free(name);
     kept_call_files = {};

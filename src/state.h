@@ -116,8 +116,9 @@ enum class ErrorCode : uint16_t {
     // Nested macro calls.
     macro_too_deep = 78,
     param_in_word = 79,  // warning (-X)
+    macro_expansion_too_long = 80,
 };
-constexpr int error_code_count = 80;  // codes 0..79
+constexpr int error_code_count = 81;  // codes 0..80
 
 // ---------------------------------------------------------------- records
 
@@ -174,6 +175,10 @@ constexpr int max_macro_params = 16;
 constexpr int max_macro_name = 15;
 constexpr int max_macro_args = 16;
 constexpr int max_macro_depth = 32;  // expansions under way at once
+// The body lines that the calls inside one outermost expansion may add
+// up to: calls that branch (two or more calls on each level) would
+// otherwise run for hours inside the depth limit.
+constexpr int64_t max_nested_macro_lines = int64_t{1} << 20;
 
 // One body line of a macro, as written.
 struct MacroLine {
@@ -485,7 +490,8 @@ struct MacroCall {
 };
 extern MacroCall macro_calls[max_macro_depth + 1];  // entries 1..32
 extern int macro_depth;                             // the innermost expansion is macro_calls[macro_depth]; 0 for none
-extern const MacroRecord* too_deep_macro;           // the macro whose call went past max_macro_depth
+extern const MacroRecord* too_deep_macro;           // the macro whose call went past max_macro_depth or max_nested_macro_lines
+extern int64_t nested_macro_lines;                  // body lines of the calls inside the outermost expansion
 // The names of files that ended while expansions called from them were
 // under way (an END in a body), for the records of those calls.
 extern std::vector<char*> kept_call_files;

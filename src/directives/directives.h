@@ -114,8 +114,10 @@ MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
 // A line whose operation names the macro m: binds the arguments that
 // follow col and starts an expansion of m, on top of those under way.
-// A call past max_macro_depth levels starts none and ends every
-// expansion under way: the line gets error 66, which names m.
+// A call past max_macro_depth levels, or one that takes the body lines of
+// the calls inside the outermost expansion past max_nested_macro_lines,
+// starts none and ends every expansion under way: the line gets the
+// error, which names m.
 ErrorCode start_macro_call(MacroRecord* m);
 // The expansion feed: puts the next body line of the innermost expansion
 // into line with its parameters replaced, sets length to the length of

@@ -381,6 +381,13 @@ ErrorCode define_macro()
         end_all_expansions();
         return ErrorCode::macro_too_deep;
     }
+    if (macro_depth == 0)
+        nested_macro_lines = 0;
+    else if ((nested_macro_lines += m->line_count) > max_nested_macro_lines) {
+        too_deep_macro = m;
+        end_all_expansions();
+        return ErrorCode::macro_expansion_too_long;
+    }
     MacroCall& call = macro_calls[macro_depth + 1];
     call.macro = m;
     call.next_line = 0;

@@ -13,7 +13,8 @@ struct ErrorInfo {
 };
 
 // Indexed by code; code 27 is a format that takes the suspicious label's
-// name, code 78 one that takes the name of the macro called too deep,
+// name, codes 78 and 80 one that takes the name of the macro whose call
+// went too far,
 // and any other message with a %s takes message_text there.
 constexpr ErrorInfo error_table[] = {
     /*  0 */ {false, ""},
@@ -96,6 +97,7 @@ constexpr ErrorInfo error_table[] = {
     /* 77 */ {false, "INCBIN of more than 100000H bytes (%s)"},
     /* 78 */ {false, "Macro nesting too deep(macro is \"%s\")"},
     /* 79 */ {true, "Warning: Macro parameter replaced in a longer word"},
+    /* 80 */ {false, "Macro expansion too long(macro is \"%s\")"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");
@@ -141,7 +143,7 @@ void write_report(ErrorCode code, long number)
     const char* define = code == ErrorCode::duplicate_label ? define_of(found_label) : nullptr;
     if (code == ErrorCode::equ_undefinable)
         std::snprintf(text, sizeof text, message, suspicious_equ != nullptr ? suspicious_equ->name : "");
-    else if (code == ErrorCode::macro_too_deep)
+    else if (code == ErrorCode::macro_too_deep || code == ErrorCode::macro_expansion_too_long)
         std::snprintf(text, sizeof text, message, too_deep_macro != nullptr ? too_deep_macro->name : "");
     else if (std::strstr(message, "%s") != nullptr)
         std::snprintf(text, sizeof text, message, message_text.c_str());

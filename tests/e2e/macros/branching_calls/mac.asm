@@ -1,0 +1,74 @@
+	MACRO	T1
+	T2
+	T2
+	T2
+	T2
+	T2
+	T2
+	T2
+	T2
+	ENDM
+	MACRO	T2
+	T3
+	T3
+	T3
+	T3
+	T3
+	T3
+	T3
+	T3
+	ENDM
+	MACRO	T3
+	T4
+	T4
+	T4
+	T4
+	T4
+	T4
+	T4
+	T4
+	ENDM
+	MACRO	T4
+	T5
+	T5
+	T5
+	T5
+	T5
+	T5
+	T5
+	T5
+	ENDM
+	MACRO	T5
+	T6
+	T6
+	T6
+	T6
+	T6
+	T6
+	T6
+	T6
+	ENDM
+	MACRO	T6
+	T7
+	T7
+	T7
+	T7
+	T7
+	T7
+	T7
+	T7
+	ENDM
+	MACRO	T7
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP
+	ENDM
+	NOP
+	T1
+	NOP
+	END
