@@ -64,6 +64,12 @@ const char* long_option_of(const char* argument)
     return nullptr;
 }
 
+// -MF alone, or with the file name joined to it.
+bool is_dependency_file_option(const char* argument)
+{
+    return argument[0] == '-' && upper_case(argument[1]) == 'M' && upper_case(argument[2]) == 'F';
+}
+
 // How many of the arguments after argv[i] its option takes as its value:
 // -I alone the next one unless that is an option; -MF, --sym and --bnida
 // the next one, whatever it is.
@@ -118,10 +124,12 @@ OutputNames scan_output_names(int argc, char** argv)
             (letter == 'L' ? names.listing_opened : names.object_opened) = true;
         } else if (same_letters(argument, dependency_option)) {
             names.dependencies = true;
-        } else if (same_letters(argument, dependency_file_option)) {
-            names.dependencies = true;
-            if (i + 1 < argc)
-                names.side[side_dependencies] = argv[i + 1];
+        } else if (is_dependency_file_option(argument)) {
+            const char* value = argument[3] != '\0' ? argument + 3 : i + 1 < argc ? argv[i + 1] : nullptr;
+            if (value != nullptr) {
+                names.dependencies = true;
+                names.side[side_dependencies] = value;
+            }
         } else if (const char* option = long_option_of(argument); option != nullptr) {
             const char* value = long_option_value(argc, argv, i, option);
             if (value != nullptr)
@@ -555,10 +563,10 @@ void read_command_line(int argc, char** argv)
             break;
         case 'M':
             // The names were taken by scan_output_names.
-            if (same_letters(argument, dependency_file_option)) {
+            if (is_dependency_file_option(argument)) {
                 if (value_arguments(argc, argv, i) > 0)
                     ++i;
-                else
+                else if (argument[3] == '\0')
                     say_ignored(argument, Ignored::no_file_name);
             } else if (!same_letters(argument, dependency_option)) {
                 say_unknown_option(argument);
