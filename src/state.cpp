@@ -21,6 +21,10 @@ char listing_buffer[output_buffer_size];
 char object_buffer[output_buffer_size];
 OutputPlace listing_place;
 OutputPlace object_place;
+FILE* console = stdout;
+int warnings_fail;
+int source_from_stdin;
+SideOutput side_outputs[side_output_count];
 
 void reset_options()
 {
@@ -34,6 +38,10 @@ void reset_options()
     include_folders.clear();
     define_arguments.clear();
     listing_place = object_place = OutputPlace{};
+    console = stdout;
+    warnings_fail = source_from_stdin = 0;
+    for (SideOutput& side : side_outputs)
+        side = SideOutput{};
 }
 
 Pass pass;
@@ -97,7 +105,17 @@ uint8_t ident_char_class[256];
 
 std::unordered_map<std::string, SourceSeen> sources_seen;
 
-void reset_source_state() { sources_seen.clear(); }
+std::vector<std::string> files_read;
+std::string stdin_text;
+bool stdin_read;
+
+void reset_source_state()
+{
+    sources_seen.clear();
+    files_read.clear();
+    stdin_text.clear();
+    stdin_read = false;
+}
 
 KeywordSlot keyword_index[keyword_index_size];
 
@@ -157,10 +175,13 @@ void reset_expr_state()
 uint8_t base_opcode;
 int auto_prebyte;
 
+std::vector<uint32_t> call_targets;
+
 void reset_encode_state()
 {
     base_opcode = 0;
     auto_prebyte = 0;
+    call_targets.clear();
 }
 
 uint8_t pre_push_stack[max_pre_push + 1];

@@ -259,6 +259,26 @@ struct OutputPlace {
 };
 extern OutputPlace listing_place;
 extern OutputPlace object_place;
+// Where the console text goes: standard output, or standard error when an
+// output file goes to standard output, so that the stream holds the file
+// alone.
+extern FILE* console;
+extern int warnings_fail;      // -Werror: a warning reported fails the run as an error does
+extern int source_from_stdin;  // "-" as the source: the main file is standard input
+// The files written whole at the end of a successful run: the dependency
+// rule for make (-MD, -MF), the symbol file (--sym) and the JSON of
+// names and functions (--bnida). Each has a name only when asked for, and
+// is made as a temporary file while the options are read.
+enum SideOutputId : int { side_dependencies,
+                          side_symbols,
+                          side_bnida,
+                          side_output_count };
+struct SideOutput {
+    char* name;  // none when not asked for
+    FILE* file;
+    OutputPlace place;
+};
+extern SideOutput side_outputs[side_output_count];
 void reset_options();
 
 // ---------------------------------------------------------------- passes and lines (driver)
@@ -335,6 +355,12 @@ struct SourceSeen {
     FileVersion version;
 };
 extern std::unordered_map<std::string, SourceSeen> sources_seen;
+// With a dependency file: the name of each file the run read, as it was
+// found, in the order first read.
+extern std::vector<std::string> files_read;
+// Standard input as the source, read once and kept for every pass.
+extern std::string stdin_text;
+extern bool stdin_read;
 void reset_source_state();
 
 // ---------------------------------------------------------------- keywords (source)
@@ -385,6 +411,8 @@ void reset_expr_state();
 
 extern uint8_t base_opcode;
 extern int auto_prebyte;
+// With --bnida: the target of each CALL and CALLF of the code pass.
+extern std::vector<uint32_t> call_targets;
 void reset_encode_state();
 
 // ---------------------------------------------------------------- directives

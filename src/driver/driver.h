@@ -31,6 +31,9 @@ void print_usage_text();
 bool answer_help_or_version(int argc, char** argv);
 // Whether an option from the second argument on is -Q.
 bool quiet_requested(int argc, char** argv);
+// Sends the console text to standard error when an output of the command
+// line goes to standard output; read before the banner.
+void choose_console(int argc, char** argv);
 
 // Builds the root label, the character tables and the keyword table.
 void initialise_assembler();

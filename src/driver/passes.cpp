@@ -71,6 +71,18 @@ void assemble_defines()
     cur_label = saved_label;
 }
 
+// The files written whole after a successful run, each asked for by its
+// name.
+void write_side_outputs()
+{
+    if (FILE* file = side_outputs[side_dependencies].file; file != nullptr)
+        write_dependency_rule(file, object_name, files_read, source_from_stdin ? nullptr : source_name);
+    if (FILE* file = side_outputs[side_symbols].file; file != nullptr)
+        write_symbol_file(file, root_label->child);
+    if (FILE* file = side_outputs[side_bnida].file; file != nullptr)
+        write_bnida_file(file, root_label->child, call_targets);
+}
+
 }  // namespace
 
 void initialise_assembler()
@@ -307,17 +319,17 @@ void run_passes()
         assemble_lines();
 
         if (!quiet_run)
-            std::printf("    %ld line(s)\n", total_lines);
+            std::fprintf(console, "    %ld line(s)\n", total_lines);
         if (!fatal_seen) {
             Pass ending = pass;
             if (ending == Pass::labels || ending == Pass::equ) {
                 if (!equ_pending) {
                     if (!quiet_run)
-                        std::printf(" [ PASS2 ]\n");
+                        std::fprintf(console, " [ PASS2 ]\n");
                     pass = Pass::code;
                 } else if (ending == Pass::labels) {
                     if (!quiet_run)
-                        std::printf(" [ EQU define ]\n");
+                        std::fprintf(console, " [ EQU define ]\n");
                     pass = Pass::equ;
                 } else if (!equ_changed) {
                     // Named with the main file and the line of its END.
@@ -337,7 +349,7 @@ void run_passes()
     if (fatal_seen) {
         fatal_errors_seen();
     }
-    print_summary(stdout);
+    print_summary(console);
     if (write_object)
         write_object_trailer();
     if (list_symbols && write_listing) {
@@ -349,6 +361,7 @@ void run_passes()
         print_summary(listing_file);
         check_listing_io();
     }
+    write_side_outputs();
     finish_outputs();
     close_source_chain();
 }
@@ -363,13 +376,15 @@ int mirk_main(int argc, char** argv)
         return 0;
     }
     install_signal_cleanup();
+    choose_console(argc, argv);
     if (!quiet_requested(argc, argv))
         print_banner();
     read_command_line(argc, argv);
     initialise_assembler();
     if (!quiet_run)
-        std::printf(" [ PASS1 ]\n");
+        std::fprintf(console, " [ PASS1 ]\n");
     run_passes();
+    std::fflush(console);
     std::fflush(stdout);
     return 0;
 }

@@ -216,6 +216,19 @@ ErrorCode put_branch(StatementBytes& out, uint8_t forward, const OperandInfo& ta
     return ErrorCode::none;
 }
 
+// With --bnida: the address a CALL or CALLF of the code pass reaches,
+// for the list of functions. CALL stays in the 64K page of the
+// instruction.
+[[gnu::cold]] void note_call_target(OneOperandGroup group, const OperandInfo& op, ErrorCode e, int32_t at)
+{
+    if (pass != Pass::code || e != ErrorCode::none || op.kind != kind_value)
+        return;
+    uint32_t low = uint32_t{op.b1} << 8 | op.b0;
+    uint32_t target = group == OneOperandGroup::call ? (static_cast<uint32_t>(at) & 0xF0000u) | low
+                                                     : (uint32_t{op.b2} << 16 | low) & 0xFFFFFu;
+    call_targets.push_back(target);
+}
+
 }  // namespace
 
 ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
@@ -228,7 +241,11 @@ ErrorCode encode_one_operand(OneOperandGroup group, uint8_t argument)
     if (ErrorCode e = classify_operand(text, length, op); e != ErrorCode::none)
         return e;
     StatementBytes out{};
-    return finish_statement(one_operand_bytes(group, argument, op, current_context(), out), out);
+    int32_t at = loc;
+    ErrorCode e = finish_statement(one_operand_bytes(group, argument, op, current_context(), out), out);
+    if (side_outputs[side_bnida].name != nullptr && (group == OneOperandGroup::call || group == OneOperandGroup::callf))
+        note_call_target(group, op, e, at);
+    return e;
 }
 
 ErrorCode one_operand_bytes(OneOperandGroup group, uint8_t argument, const OperandInfo& op, const EncodeContext& context, StatementBytes& out)

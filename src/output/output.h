@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "expr/expr.h"
 #include "report/report.h"
@@ -146,3 +148,15 @@ void write_object_trailer();
 // Writes the symbol lines of table and its child tables to the listing,
 // each table in bucket order; leaves each table's records in that order.
 void write_symbol_list(LabelTable* table);
+// The symbol file of --sym: a line "NAME 0xVVVVVV" for each label, in the
+// order of the symbol list, NAME qualified by its block path (SUB1!LOOP).
+void write_symbol_file(FILE* file, LabelTable* table);
+// The JSON of --bnida: {"names": {"<decimal address>": "NAME", ...},
+// "functions": [<decimal addresses>]}, one name for each address (the
+// first in the order of the symbol list), the functions being the
+// addresses in functions, in order and once each.
+void write_bnida_file(FILE* file, LabelTable* table, const std::vector<uint32_t>& functions);
+// The make rule of the dependency file: target depends on each of files,
+// and each file but the source gets a rule of its own without
+// prerequisites, so that make goes on when it is gone.
+void write_dependency_rule(FILE* file, const char* target, const std::vector<std::string>& files, const char* source);

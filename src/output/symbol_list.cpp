@@ -1,8 +1,13 @@
-// The symbol list at the end of the listing: every label with its value,
-// in a depth-first walk of the label tree, so that the labels of a LOCAL
-// block follow the label that opened it, named with their block path.
+// The symbol list at the end of the listing, and the symbol files of
+// --sym and --bnida: every label with its value, in a depth-first walk of
+// the label tree, so that the labels of a LOCAL block follow the label
+// that opened it, named with their block path.
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "expr/expr.h"
 #include "output/output.h"
@@ -14,29 +19,41 @@ namespace {
 // The root is level 1 and a block cannot open a seventeenth level, so a
 // path holds at most 15 block names.
 constexpr int max_path_names = max_block_levels - 1;
+// Between the names of a path: in the symbol list, and in the qualified
+// names of the symbol files, which are written as a source refers to a
+// label inside a block (OWNER!NAME).
 constexpr const char path_separator[] = " ! ";
+constexpr const char qualified_separator[] = "!";
 constexpr size_t separator_length = sizeof path_separator - 1;
 // A record's name length is held in 8 bits, so every name fits.
 constexpr size_t max_name_length = 255;
 constexpr size_t path_capacity = max_path_names * (max_name_length + separator_length);
 
-// One symbol line is put together in text and written in one call:
-// "VVVVVV : ", then the path of the enclosing blocks ("SUB1 ! INNER ! "
-// while the walk is inside block INNER of SUB1), the name and the line end.
-constexpr size_t value_field = 9;
-struct SymbolLine {
-    char text[value_field + path_capacity + max_name_length + 1];
-    size_t path_length;
+// The path of the enclosing blocks while the walk is inside a block: the
+// name of each block label, outermost first, each followed by the
+// separator ("SUB1 ! INNER ! " in the symbol list, "SUB1!INNER!" in the
+// symbol file).
+struct SymbolPath {
+    char text[path_capacity];
+    size_t length;
+    const char* separator;
 };
+
+// One symbol line of the listing: "VVVVVV : ", the path, the name and
+// the line end.
+constexpr size_t value_field = 9;
+constexpr size_t symbol_line_size = value_field + path_capacity + max_name_length + 1;
 
 // -H makes one bucket; otherwise there are 64.
 constexpr int most_buckets = 64;
 
-void write_symbol_line(SymbolLine& line, const LabelRecord* record)
+void write_symbol_line(const SymbolPath& path, const LabelRecord* record)
 {
-    char* text = line.text;
+    char text[symbol_line_size];
     put_hex_digits<6>(text, shown_address(record->value));
-    size_t n = value_field + line.path_length;
+    std::memcpy(text + 6, " : ", 3);
+    std::memcpy(text + value_field, path.text, path.length);
+    size_t n = value_field + path.length;
     std::memcpy(text + n, record->name, record->name_length);
     n += record->name_length;
     text[n++] = '\n';
@@ -103,30 +120,102 @@ void sort_into_buckets(LabelTable* table)
         table->last->next = nullptr;
 }
 
-void write_table(SymbolLine& line, LabelTable* table, int depth)
+// Calls visit(path, record) for every record of table and, right after
+// each record that opened a block, for those of its block: the one walk of
+// the label tree that every list of symbols takes.
+template <typename Visit>
+void walk_table(SymbolPath& path, LabelTable* table, int depth, Visit& visit)
 {
     sort_into_buckets(table);
+    size_t separator_length = std::strlen(path.separator);
     for (LabelRecord* record = table->first; record != nullptr; record = record->next) {
-        write_symbol_line(line, record);
+        visit(static_cast<const SymbolPath&>(path), static_cast<const LabelRecord*>(record));
         if (record->child == nullptr || depth >= max_path_names)
             continue;
-        size_t saved = line.path_length;
-        char* end = line.text + value_field + line.path_length;
+        size_t saved = path.length;
+        char* end = path.text + path.length;
         std::memcpy(end, record->name, record->name_length);
-        std::memcpy(end + record->name_length, path_separator, separator_length);
-        line.path_length += record->name_length + separator_length;
-        write_table(line, record->child, depth + 1);
-        line.path_length = saved;
+        std::memcpy(end + record->name_length, path.separator, separator_length);
+        path.length += record->name_length + separator_length;
+        walk_table(path, record->child, depth + 1, visit);
+        path.length = saved;
     }
+}
+
+template <typename Visit>
+void walk_symbols(LabelTable* table, const char* separator, Visit visit)
+{
+    SymbolPath path;
+    path.length = 0;
+    path.separator = separator;
+    if (table != nullptr)
+        walk_table(path, table, 0, visit);
+}
+
+// The path and the name of record, as the symbol file spells them.
+std::string qualified_name(const SymbolPath& path, const LabelRecord* record)
+{
+    return std::string(path.text, path.length) + std::string(record->name, record->name_length);
+}
+
+// The text of name in a JSON string, quotes included.
+std::string json_string(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 }  // namespace
 
 void write_symbol_list(LabelTable* table)
 {
-    SymbolLine line;
-    std::memcpy(line.text, "000000 : ", value_field);
-    line.path_length = 0;
-    if (table != nullptr)
-        write_table(line, table, 0);
+    walk_symbols(table, path_separator, write_symbol_line);
+}
+
+void write_symbol_file(FILE* file, LabelTable* table)
+{
+    // "NAME 0xVVVVVV", a line for each label.
+    walk_symbols(table, qualified_separator, [file](const SymbolPath& path, const LabelRecord* record) {
+        std::string text = qualified_name(path, record);
+        char value[12] = " 0x";
+        put_hex_digits<6>(value + 3, shown_address(record->value));
+        value[9] = '\n';
+        text.append(value, 10);
+        write_bytes(text.data(), text.size(), file);
+    });
+}
+
+void write_bnida_file(FILE* file, LabelTable* table, const std::vector<uint32_t>& functions)
+{
+    // One name for each address: the first that the walk meets.
+    std::map<uint32_t, std::string> names;
+    walk_symbols(table, qualified_separator, [&names](const SymbolPath& path, const LabelRecord* record) {
+        names.try_emplace(shown_address(record->value), qualified_name(path, record));
+    });
+    std::set<uint32_t> targets(functions.begin(), functions.end());
+    std::fputs("{\n  \"names\": {", file);
+    const char* comma = "";
+    for (const auto& [address, name] : names) {
+        std::fprintf(file, "%s\n    \"%lu\": %s", comma, static_cast<unsigned long>(address), json_string(name).c_str());
+        comma = ",";
+    }
+    std::fputs(names.empty() ? "},\n  \"functions\": [" : "\n  },\n  \"functions\": [", file);
+    comma = "";
+    for (uint32_t address : targets) {
+        std::fprintf(file, "%s%lu", comma, static_cast<unsigned long>(address));
+        comma = ", ";
+    }
+    std::fputs("]\n}\n", file);
 }

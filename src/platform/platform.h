@@ -82,6 +82,11 @@ FILE* create_new_file(const char* name, bool& exists);
 // name that leads to nothing yet.
 bool is_direct_output(const char* name);
 
+// Has one of the standard streams pass bytes unchanged: on Windows no
+// CR is added before a line feed, none is taken away, and Ctrl-Z ends
+// nothing. Elsewhere streams are so already.
+void use_binary_mode(FILE* stream);
+
 // Writes to a stream that only this program's one thread uses, without
 // taking the stream's lock for every byte where the system allows it
 // (glibc for all three; Windows and the other POSIX systems for single

@@ -185,6 +185,8 @@ bool is_direct_output(const char* name)
     return false;
 }
 
+void use_binary_mode(FILE*) {}
+
 bool same_file(const char* a, const char* b)
 {
     struct stat sa, sb;

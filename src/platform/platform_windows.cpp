@@ -104,6 +104,8 @@ FILE* create_new_file(const char* name, bool& exists)
     return file;
 }
 
+void use_binary_mode(FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
 bool is_direct_output(const char* name)
 {
     // The devices of every folder: NUL, CON and the like in any case (the

@@ -147,6 +147,10 @@ std::string read_all_symbols(const std::vector<uint8_t>& text, std::vector<Known
                     continue;
                 return "line " + std::to_string(number) + ": \"" + address + "\" is no address";
             }
+            // A name qualified by its blocks (mirk --sym: SUB1!LOOP) is
+            // taken by its own name, as in the symbol list.
+            if (size_t bang = name.rfind('!'); bang != std::string::npos)
+                name.erase(0, bang + 1);
         }
         for (char& c : name)
             c = upper_case(c);

@@ -18,7 +18,8 @@ bool parse_address(const char* text, int32_t& value);
 // Reads the names of a symbol file into names: the lines "VVVVVV : NAME"
 // of the symbol list that mirk -S -L writes (other lines of the listing
 // are passed over; a name inside a block is taken by its own name), or
-// lines "NAME ADDR". A name that a source line could not use as a label
+// lines "NAME ADDR" (as mirk --sym writes them: a name qualified as
+// OWNER!NAME is taken by its own name too). A name that a source line could not use as a label
 // (a register, a keyword, a name given twice) is left out. Of the names
 // of one address one is kept: one that labels a line of the listing
 // rather than an EQU's, else the first in alphabetical order. Returns ""

@@ -19,7 +19,7 @@ constexpr char out_of_memory_line[] = "Out of memory\n";
 // exhausted memory comes this way too.
 void say(const char* format, const char* name = "")
 {
-    std::printf(format, name);
+    std::fprintf(console, format, name);
     if (listing_file == nullptr || stream_failed(listing_file))
         return;
     list_write_pending();
@@ -53,7 +53,7 @@ void say(const char* format, const char* name = "")
 
 void abort_run()
 {
-    std::fflush(stdout);
+    std::fflush(console);
     abandon_outputs();
     std::exit(1);
 }
@@ -115,8 +115,8 @@ void source_changed(const char* name)
 void fatal_errors_seen()
 {
     // The listing holds the reports already; only the console ends so.
-    std::fputs("\n Fatal error occured.\n", stdout);
-    std::fputs(aborted_line, stdout);
+    std::fputs("\n Fatal error occured.\n", console);
+    std::fputs(aborted_line, console);
     abort_run();
 }
 
@@ -128,6 +128,14 @@ void output_io_error(bool listing)
     say(listing ? "\n %% Listing File I/O Error\n" : "\n %% Object File I/O Error\n");
     end_aborted();
 }
+
+void side_output_io_error(const char* name)
+{
+    say("\n %% File I/O Error. (%s)\n", name);
+    end_aborted();
+}
+
+void output_needs_name(const char* option) { abort_with(" Output needs a name. (%s)\n", option); }
 
 char* copy_text(const char* text)
 {

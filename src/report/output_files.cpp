@@ -138,21 +138,33 @@ void remove_temporary_files(int signal_number)
     for (const OutputPlace* place : {&listing_place, &object_place})
         if (place->temp_name != nullptr)
             std::remove(place->temp_name);
+    for (const SideOutput& side : side_outputs)
+        if (side.place.temp_name != nullptr)
+            std::remove(side.place.temp_name);
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
 
 // Closes file, if open, and ends the run when a write that its buffer
-// held back fails now: that must not end as a successful run.
+// held back fails now: that must not end as a successful run. Standard
+// output is flushed and left open.
 void finish_output(FILE*& file, bool listing)
 {
     if (file == nullptr)
         return;
     bool failed = std::fflush(file) != 0 || std::ferror(file) != 0;
-    failed = std::fclose(file) != 0 || failed;
+    if (file != stdout)
+        failed = std::fclose(file) != 0 || failed;
     file = nullptr;
     if (failed)
         output_io_error(listing);
+}
+
+// Closes an output of an ended run as it is: standard output is only
+// flushed. False when a write fails now.
+bool close_as_it_is(FILE* file)
+{
+    return file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
 }
 
 }  // namespace
@@ -196,20 +208,45 @@ FILE* create_output(OutputPlace& place, const char* name)
     return file;
 }
 
+bool names_standard_output(const char* name)
+{
+    if (std::strcmp(name, standard_stream_name) == 0)
+        return true;
+    FileIdentity out, named;
+    return is_direct_output(name) && identity_of(stdout, out) && identity_of_name(name, named) && out == named;
+}
+
+FILE* open_named_output(OutputPlace& place, const char* name)
+{
+    if (std::strcmp(name, standard_stream_name) != 0)
+        return create_output(place, name);
+    discard_place(place);
+    use_binary_mode(stdout);
+    return stdout;
+}
+
 void open_output(bool listing, const char* name)
 {
     FILE*& file = listing ? listing_file : object_file;
     OutputPlace& place = listing ? listing_place : object_place;
     // The file a repeated -L or -O opened before is no output of the run.
-    if (file != nullptr)
+    if (file != nullptr && file != stdout)
         std::fclose(file);
     file = nullptr;
-    file = create_output(place, name);
+    file = open_named_output(place, name);
     if (file == nullptr)
         cannot_create(name);
     // Written a byte or a few at a time: the buffer is given, not left to
     // the library, which would otherwise pick its own small size.
     std::setvbuf(file, listing ? listing_buffer : object_buffer, _IOFBF, output_buffer_size);
+}
+
+void open_side_output(SideOutputId id)
+{
+    SideOutput& side = side_outputs[id];
+    side.file = open_named_output(side.place, side.name);
+    if (side.file == nullptr)
+        cannot_create(side.name);
 }
 
 bool names_output_file(const char* name)
@@ -220,16 +257,24 @@ bool names_output_file(const char* name)
             return true;
         }
     }
+    for (const SideOutput& side : side_outputs)
+        if (side.place.temp_name != nullptr && same_file(name, side.place.target))
+            return true;
     return false;
 }
 
 bool is_output_file(const SourceFile* file)
 {
-    for (FILE* out : {listing_file, object_file}) {
+    auto is_that_file = [file](FILE* out) {
         FileIdentity identity;
-        if (out != nullptr && identity_of(out, identity) && identity == file->identity)
+        return out != nullptr && out != stdout && identity_of(out, identity) && identity == file->identity;
+    };
+    for (FILE* out : {listing_file, object_file})
+        if (is_that_file(out))
             return true;
-    }
+    for (const SideOutput& side : side_outputs)
+        if (is_that_file(side.file))
+            return true;
     return false;
 }
 
@@ -247,6 +292,17 @@ void finish_outputs()
     // place, the run fails with the listing in place, as any failed run.
     if (!put_output_in_place(listing_place))
         output_io_error(true);
+    // The files written whole come before the object file, so that a run
+    // that fails on one of them leaves no new object for make to take.
+    for (SideOutput& side : side_outputs) {
+        if (side.file == nullptr)
+            continue;
+        bool failed = std::fflush(side.file) != 0 || std::ferror(side.file) != 0;
+        failed = !close_as_it_is(side.file) || failed;
+        side.file = nullptr;
+        if (failed || !put_output_in_place(side.place))
+            side_output_io_error(side.name);
+    }
     FileIdentity listing, object;
     if (object_place.temp_name != nullptr && !listing_target.empty() &&
         identity_of_name(listing_target.c_str(), listing) && identity_of_name(object_target.c_str(), object) &&
@@ -260,17 +316,25 @@ void abandon_outputs()
 {
     if (listing_file != nullptr) {
         list_write_pending();
-        if (std::fclose(listing_file) != 0)
+        if (!close_as_it_is(listing_file))
             listing_place.keep_on_abort = false;
     }
     if (object_file != nullptr)
-        std::fclose(object_file);
+        close_as_it_is(object_file);
     listing_file = object_file = nullptr;
     for (OutputPlace* place : {&listing_place, &object_place}) {
         if (place->keep_on_abort)
             put_output_in_place(*place);
         else
             discard_place(*place);
+    }
+    // The files written whole at the end are never put in place by a run
+    // that fails.
+    for (SideOutput& side : side_outputs) {
+        if (side.file != nullptr)
+            close_as_it_is(side.file);
+        side.file = nullptr;
+        discard_place(side.place);
     }
 }
 

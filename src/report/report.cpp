@@ -163,12 +163,12 @@ void write_report(ErrorCode code, long number)
         if (warning && std::strncmp(shown, warning_prefix, sizeof warning_prefix - 1) == 0)
             shown += sizeof warning_prefix - 1;
         size_t length = std::strcspn(shown, "\n");
-        std::fflush(stdout);
+        std::fflush(console);
         std::fprintf(stderr, "%s:%ld: %s: %.*s\n", name, number, warning ? "warning" : "error", static_cast<int>(length), shown);
     } else {
         // The blanks and the carriage return wipe out the running line count.
-        std::fputs("                 \r", stdout);
-        write_to(stdout);
+        std::fputs("                 \r", console);
+        write_to(console);
     }
     if (write_listing) {
         write_to(listing_file);
@@ -183,7 +183,8 @@ void report_line_error()
     if (line_err == ErrorCode::none)
         return;
     bool warning = is_warning(line_err);
-    if (!warning)
+    // With -Werror every warning is shown, and fails the run.
+    if (!warning || warnings_fail)
         fatal_seen = 1;
     // The source's own WARNING lines are shown with -X too.
     if (warning && !show_warnings && !(line_err == ErrorCode::user_warning && warn_extra))
@@ -201,13 +202,18 @@ void note_extra_warning(ErrorCode code)
 
 void report_warning_now(ErrorCode code)
 {
-    if (warn_extra)
-        write_report(code, cur_file != nullptr ? cur_file->line_count : 0);
+    if (!warn_extra)
+        return;
+    if (warnings_fail)
+        fatal_seen = 1;
+    write_report(code, cur_file != nullptr ? cur_file->line_count : 0);
 }
 
 void report_extra_warning()
 {
     // -X alone shows them: they are asked for by name.
+    if (warnings_fail)
+        fatal_seen = 1;
     write_report(extra_warning, extra_warning_line);
     extra_warning = ErrorCode::none;
 }

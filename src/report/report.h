@@ -63,6 +63,13 @@ inline void check_value_fits(int32_t value, int bits)
 [[noreturn]] void cannot_create(const char* name);
 // The I/O error of the listing or the object file.
 [[noreturn]] void output_io_error(bool listing);
+// The same for a file written whole at the end (the dependency or a
+// symbol file), by its name.
+[[noreturn]] void side_output_io_error(const char* name);
+// An output that has no name to be derived from (standard input as the
+// source) or to be named after (an object file on standard output): the
+// option that asks for the name.
+[[noreturn]] void output_needs_name(const char* option);
 // An INCLUDE of a file that is one of the run's output files, or that is
 // already open.
 [[noreturn]] void include_is_output(const char* name);
@@ -83,6 +90,10 @@ char* copy_text(const char* text);
 
 // ---------------------------------------------------------------- the output files
 
+// The name that stands for standard input as the source, and for standard
+// output as an output file.
+constexpr char standard_stream_name[] = "-";
+
 // Has the signals that end a run remove the temporary files before they
 // end it.
 void install_signal_cleanup();
@@ -91,6 +102,15 @@ void install_signal_cleanup();
 // that is no regular file. Closes and discards the one opened before;
 // ends the run with " File cannot create." when the file cannot be made.
 void open_output(bool listing, const char* name);
+// Whether an output of that name goes to standard output: "-", or a
+// stream name such as /dev/stdout that leads to it.
+bool names_standard_output(const char* name);
+// The file for an output of name: standard output for "-", else the file
+// that create_output makes.
+FILE* open_named_output(OutputPlace& place, const char* name);
+// Makes the file of the side output id, which has a name, as open_output
+// does; its text is written at the end of a successful run.
+void open_side_output(SideOutputId id);
 // Makes the file of place for name as open_output does, for a program
 // that gives its own message (mirkdis): the file, or none when it cannot
 // be made, with place then holding no names. The one exit and the signal

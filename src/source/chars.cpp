@@ -212,7 +212,7 @@ int read_source_piece(SourceFile* file, char* buf)
 void watch_line_read(size_t length)
 {
     if (show_count)
-        std::printf("    %ld\r", total_lines);
+        std::fprintf(console, "    %ld\r", total_lines);
     if (!warn_extra)
         return;
     bool cut = std::memchr(line, end_marker, length) != nullptr;

@@ -1,5 +1,6 @@
 // The source files: opening the main file and the INCLUDE files, with the
 // places an INCLUDE name is looked for, and releasing them.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -73,6 +74,66 @@ void check_unchanged(const SourceFile* file, const char* name)
 
 }  // namespace
 
+namespace {
+
+// The name that reports give standard input as the source.
+constexpr char stdin_source_name[] = "<stdin>";
+
+// Reads standard input whole, once: every pass reads the source from its
+// first line, and the stream cannot be read again.
+void read_stdin_once()
+{
+    if (stdin_read)
+        return;
+    stdin_read = true;
+    use_binary_mode(stdin);
+    char block[1 << 16];
+    size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+        stdin_text.append(block, got);
+    if (std::ferror(stdin))
+        file_not_readable(stdin_source_name, {});
+    // An editor's UTF-8 byte-order mark is no text of the first line.
+    if (stdin_text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        stdin_text.erase(0, 3);
+}
+
+// The main file read from standard input: its lines are taken from a
+// copy of the text read, which the record owns as its buffer, so the
+// reader never asks a stream for more.
+void fill_from_stdin(SourceFile* file)
+{
+    read_stdin_once();
+    size_t size = stdin_text.size();
+    // The byte after the text is room for the NUL that bounds a scan.
+    file->buffer = static_cast<char*>(std::malloc(size + 1));
+    if (file->buffer == nullptr)
+        out_of_memory();
+    std::memcpy(file->buffer, stdin_text.data(), size);
+    file->buffer[size] = '\0';
+    file->buffer_start = 0;
+    file->buffer_end = size;
+    file->buffer_at_end = true;
+    // An INCLUDE of the file that standard input comes from is one of
+    // itself.
+    identity_of(stdin, file->identity);
+    file->name = copy_text(stdin_source_name);
+}
+
+// Notes a file the run read under the name it was found by, once, for
+// the dependency file.
+void note_file_read(const char* name)
+{
+    if (side_outputs[side_dependencies].name == nullptr)
+        return;
+    for (const std::string& seen : files_read)
+        if (seen == name)
+            return;
+    files_read.emplace_back(name);
+}
+
+}  // namespace
+
 bool open_source_file(SourceFile* file, const char* name, OpenFailure& why)
 {
     file->file = open_regular_file(name, file->identity, why);
@@ -81,9 +142,8 @@ bool open_source_file(SourceFile* file, const char* name, OpenFailure& why)
 
 namespace {
 
-// A new SourceFile, opened on the first of places that opens, under the
-// name of that place; none when none opens, with failure telling why.
-SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failure)
+// A SourceFile that holds no file yet.
+SourceFile* blank_source_file()
 {
     auto* file = static_cast<SourceFile*>(std::calloc(1, sizeof(SourceFile)));
     if (file == nullptr)
@@ -91,6 +151,14 @@ SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failur
     file->next_arg = 1;
     file->saved_local_level = 1;
     file->saved_pre_push_depth = 1;
+    return file;
+}
+
+// A new SourceFile, opened on the first of places that opens, under the
+// name of that place; none when none opens, with failure telling why.
+SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failure)
+{
+    SourceFile* file = blank_source_file();
     // The gravest reason a place gave is the one told: a file that is
     // there but cannot be read says more than the places where none is.
     failure.why = OpenFailure::missing;
@@ -106,6 +174,7 @@ SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failur
             out_of_memory();
         std::memcpy(file->name, place.c_str(), place.size() + 1);
         check_unchanged(file, file->name);
+        note_file_read(file->name);
         return file;
     }
     release_source_file(file);
@@ -131,6 +200,11 @@ SourceFile* open_included_file(const char* name, const SourceFile* includer, Fil
 
 SourceFile* new_source_file(const char* name, const SourceFile* includer)
 {
+    if (includer == nullptr && source_from_stdin) {
+        SourceFile* file = blank_source_file();
+        fill_from_stdin(file);
+        return file;
+    }
     FileLookup failure;
     SourceFile* file = includer != nullptr ? open_included_file(name, includer, failure)
                                            : open_first_place({name}, failure);

@@ -560,3 +560,145 @@ TEST(QuietRequested, FromTheSecondArgumentOn)
     EXPECT_FALSE(quiet_requested(3, argv));  // -q as the source name is a name
     EXPECT_TRUE(quiet_requested(4, argv));
 }
+
+namespace {
+
+// The command line as main gets it, kept alive for the run: the options
+// keep pointers into the arguments.
+struct Words {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+    explicit Words(std::vector<std::string> w) : words(std::move(w))
+    {
+        words.insert(words.begin(), "mirk");
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+};
+
+TEST_F(CommandLine, SideOutputsTakeTheirNamesAndGetTemporaryFiles)
+{
+    struct Case {
+        std::vector<std::string> words;
+        const char* dependencies;  // the names afterwards, or none
+        const char* symbols;
+        const char* bnida;
+        const char* object;  // the object file's, when -O is given
+    };
+    const Case cases[] = {
+        {{"prog", "-MD"}, "prog.d", nullptr, nullptr, nullptr},
+        // Beside the object file, named after the last -O; -MF wins.
+        {{"prog", "-Oout.bin", "-md"}, "out.d", nullptr, nullptr, "out.bin"},
+        {{"prog", "-Onoext", "-MD"}, "noext.d", nullptr, nullptr, "noext"},
+        {{"prog", "-MD", "-MF", "deps.mk"}, "deps.mk", nullptr, nullptr, nullptr},
+        {{"prog", "-MFjoined.mk"}, "joined.mk", nullptr, nullptr, nullptr},
+        // The value of -MF, --sym and --bnida is the next argument whatever
+        // it is, never an option of its own.
+        {{"prog", "--sym", "-Lx.sym", "--bnida=b.json"}, nullptr, "-Lx.sym", "b.json", nullptr},
+        {{"prog", "--sym=a.sym", "--bnida", "c.json", "--sym", "last.sym"}, nullptr, "last.sym", "c.json", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.size() > 1 ? c.words[1] : "");
+        reset_all_state();
+        Words w(c.words);
+        read_command_line(w.argc(), w.argv.data());
+        const SideOutput* sides = side_outputs;
+        std::vector<std::string> expected;
+        for (const char* name : {c.dependencies, c.symbols, c.bnida, c.object})
+            if (name != nullptr)
+                expected.push_back(name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(targets_of_temporaries(), expected);
+        EXPECT_EQ(write_listing, 0);
+        auto name_of = [&](SideOutputId id) { return std::string(sides[id].name != nullptr ? sides[id].name : ""); };
+        EXPECT_EQ(name_of(side_dependencies), c.dependencies != nullptr ? c.dependencies : "");
+        EXPECT_EQ(name_of(side_symbols), c.symbols != nullptr ? c.symbols : "");
+        EXPECT_EQ(name_of(side_bnida), c.bnida != nullptr ? c.bnida : "");
+        abandon_outputs();
+        EXPECT_EQ(targets_of_temporaries(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(CommandLine, WerrorIsWarningsThatFail)
+{
+    struct Case {
+        const char* option;
+        int fail;
+    };
+    const Case cases[] = {{"-Werror", 1}, {"-werror", 1}, {"-WERROR", 1}, {"-W", 0}, {"-Wall", 0}, {"-Werrors", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        reset_all_state();
+        run({"prog", c.option});
+        EXPECT_EQ(show_warnings, 1);
+        EXPECT_EQ(warnings_fail, c.fail);
+    }
+}
+
+TEST_F(CommandLine, StandardInputAsTheSourceNeedsNamedOutputs)
+{
+    run({"-", "-Oprog.obj", "--sym", "prog.sym"});
+    EXPECT_EQ(source_from_stdin, 1);
+    EXPECT_EQ(targets_of_temporaries(), (std::vector<std::string>{"prog.obj", "prog.sym"}));
+    abandon_outputs();
+
+    struct Case {
+        std::vector<std::string> words;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-", "-O"}, " Output needs a name. (-O)\n Assemble aborted.\n"},
+        {{"-", "-Ox.obj", "-L"}, " Output needs a name. (-L)\n Assemble aborted.\n"},
+        {{"-", "-MD"}, " Output needs a name. (-O)\n Assemble aborted.\n"},
+        {{"prog", "-O-", "-MD"}, " Output needs a name. (-O)\n Assemble aborted.\n"},
+        // Two outputs on standard output, and one over the source.
+        {{"prog", "-O-", "--sym", "-"}, " File cannot create. (-)\n Assemble aborted.\n"},
+        {{"prog", "--bnida", "prog.asm"}, " File cannot create. (prog.asm)\n Assemble aborted.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        EXPECT_EXIT(
+            {
+                std::freopen("console.txt", "wb", stdout);
+                reset_all_state();
+                run(c.words);
+            },
+            ::testing::ExitedWithCode(1), "");
+        EXPECT_EQ(read("console.txt"), c.message);
+        fs::remove("console.txt");
+        EXPECT_EQ(names(), std::vector<std::string>{});
+    }
+}
+
+TEST(ChooseConsole, StandardErrorWhenAnOutputIsStandardOutput)
+{
+    struct Case {
+        std::vector<std::string> words;
+        bool on_stderr;
+    };
+    const Case cases[] = {
+        {{"prog", "-L", "-O"}, false},
+        {{"prog", "-O-"}, true},
+        {{"prog", "-l-"}, true},
+        {{"prog", "--sym", "-"}, true},
+        {{"prog", "-MF-"}, true},
+        // A value of another option, and the source, are no outputs.
+        {{"prog", "-MF", "-O-"}, false},
+        {{"-", "-Oprog.obj"}, false},
+#ifndef _WIN32
+        {{"prog", "-O/dev/stdout"}, true},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.back());
+        reset_all_state();
+        Words w(c.words);
+        choose_console(w.argc(), w.argv.data());
+        EXPECT_EQ(console, c.on_stderr ? stderr : stdout);
+    }
+    reset_all_state();
+}
+
+}  // namespace

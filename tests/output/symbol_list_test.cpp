@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "output/output.h"
 #include "temp_folder.h"
@@ -153,6 +154,89 @@ TEST_F(SymbolList, NoLabelsNoLines)
 {
     start(64);
     EXPECT_EQ(listed(), "");
+}
+
+// The text that write(file) puts in a file of its own.
+template <typename Write>
+std::string written(Write write)
+{
+    FILE* file = temp_file();
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr)
+        return "";
+    write(file);
+    std::fflush(file);
+    std::rewind(file);
+    std::string out;
+    for (int c; (c = std::fgetc(file)) != EOF;)
+        out.push_back(static_cast<char>(c));
+    std::fclose(file);
+    return out;
+}
+
+TEST_F(SymbolList, SymbolFilesNameEveryLabelByItsQualifiedName)
+{
+    start(1);
+    add(root(), "START", 0xB8000);
+    LabelTable* sub1 = open_block(add(root(), "SUB1", 0xB8010));
+    add(sub1, "LOOP", 0xB8010);
+    LabelTable* inner = open_block(add(sub1, "INNER", 0xB8018));
+    add(inner, "X", 0xB8020);
+    add(root(), "COLS", 24);
+    add(root(), "ALSO", 0xB8000);
+
+    EXPECT_EQ(written([](FILE* f) { write_symbol_file(f, root()); }),
+              "START 0x0B8000\n"
+              "SUB1 0x0B8010\n"
+              "SUB1!LOOP 0x0B8010\n"
+              "SUB1!INNER 0x0B8018\n"
+              "SUB1!INNER!X 0x0B8020\n"
+              "COLS 0x000018\n"
+              "ALSO 0x0B8000\n");
+    // One name an address, the first of the walk; the functions sorted,
+    // each once.
+    const std::vector<uint32_t> calls = {0xB8010, 0xC0000, 0xB8010};
+    EXPECT_EQ(written([&](FILE* f) { write_bnida_file(f, root(), calls); }),
+              "{\n"
+              "  \"names\": {\n"
+              "    \"24\": \"COLS\",\n"
+              "    \"753664\": \"START\",\n"
+              "    \"753680\": \"SUB1\",\n"
+              "    \"753688\": \"SUB1!INNER\",\n"
+              "    \"753696\": \"SUB1!INNER!X\"\n"
+              "  },\n"
+              "  \"functions\": [753680, 786432]\n"
+              "}\n");
+}
+
+TEST_F(SymbolList, BnidaFileWithoutLabelsOrCalls)
+{
+    start(64);
+    EXPECT_EQ(written([](FILE* f) { write_bnida_file(f, root(), {}); }), "{\n  \"names\": {},\n  \"functions\": []\n}\n");
+}
+
+TEST(DependencyRule, EveryFileReadWithAnEmptyRuleForAllButTheSource)
+{
+    struct Case {
+        const char* target;
+        std::vector<std::string> files;
+        const char* source;
+        const char* rule;
+    };
+    const Case cases[] = {
+        {"prog.obj", {"prog.asm"}, "prog.asm", "prog.obj: prog.asm\n"},
+        {"out/prog.bin", {"prog.asm", "lib/defs.inc", "io.inc"}, "prog.asm",
+         "out/prog.bin: prog.asm lib/defs.inc io.inc\n\nlib/defs.inc:\n\nio.inc:\n"},
+        // Standard input as the source: every file read is an INCLUDE file.
+        {"x.obj", {"defs.inc"}, nullptr, "x.obj: defs.inc\n\ndefs.inc:\n"},
+        // Blanks and '#' behind a backslash, '$' doubled, as make reads them.
+        {"my prog.obj", {"my prog.asm", "a#b$c.inc"}, "my prog.asm",
+         "my\\ prog.obj: my\\ prog.asm a\\#b$$c.inc\n\na\\#b$$c.inc:\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        EXPECT_EQ(written([&](FILE* f) { write_dependency_rule(f, c.target, c.files, c.source); }), c.rule);
+    }
 }
 
 }  // namespace

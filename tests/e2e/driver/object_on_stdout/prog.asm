@@ -1,0 +1,5 @@
+ ORG 1000H
+ DB 1,2,3
+ ORG 1010H
+ DB 4
+ END

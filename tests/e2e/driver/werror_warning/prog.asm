@@ -1,0 +1,3 @@
+ ORG 10H
+ ORG 20H
+ END

@@ -1,0 +1,3 @@
+ ORG 10H
+ NOP
+ END

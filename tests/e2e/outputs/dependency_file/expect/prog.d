@@ -1,0 +1,3 @@
+prog.bin: prog.asm lib/defs.inc
+
+lib/defs.inc:

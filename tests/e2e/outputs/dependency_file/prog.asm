@@ -1,0 +1,3 @@
+ INCLUDE defs.inc
+ INCLUDE defs.inc
+ END

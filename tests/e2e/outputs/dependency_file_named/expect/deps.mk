@@ -1,0 +1,1 @@
+prog.obj: prog.asm

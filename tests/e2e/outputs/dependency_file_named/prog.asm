@@ -1,0 +1,2 @@
+X: NOP
+ END

@@ -1,0 +1,3 @@
+X: NOP
+ FOO
+ END
