@@ -16,14 +16,16 @@ constexpr int max_waiting = 15;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 const OperatorChar& operator_char(char c) { return operator_chars.of[static_cast<unsigned char>(c)]; }
-int precedence(char c) { return operator_char(c).precedence; }
+// The precedence of the entry on top of the operator stack.
+int top_precedence() { return stack_precedences.of[static_cast<unsigned char>(expr_op_stack[expr_op_top - 1])]; }
 bool is_ident(char c) { return ident_char_class[static_cast<unsigned char>(c)] != 0; }
 
 int32_t negate(int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); }
 
-ErrorCode push_operator(char c, ErrorCode rc)
+// Pushes code (a row of operators, or paren_code) on the operator stack.
+ErrorCode push_operator(char code, ErrorCode rc)
 {
-    expr_op_stack[expr_op_top++] = c;
+    expr_op_stack[expr_op_top++] = code;
     if (expr_op_top - 2 >= max_waiting && rc == ErrorCode::none)
         return ErrorCode::too_complex;
     return rc;
@@ -141,7 +143,9 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     if (pass != Pass::code && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
         v = 0;
         rc = ErrorCode::none;
-        expr_undefined = 1;
+        // A name in an operand that is not evaluated leaves nothing undefined.
+        if (expr_skip_from == 0)
+            expr_undefined = 1;
     }
     value = v;
     return rc;
@@ -149,19 +153,51 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
 
 }  // namespace
 
+// The operators whose apply step goes beyond left op right: the divisions,
+// which refuse a right operand of 0 (where it is evaluated); the prefix
+// operators and functions, whose left operand tells whether a minus came
+// before them; and the logical operators, whose right operand is
+// evaluated again from here on when they decided without it.
+[[gnu::cold]] static ErrorCode apply_irregular(const Operator& op, int32_t left, int32_t& value)
+{
+    switch (op.kind) {
+    case OperatorKind::refuses_zero:
+        if (value == 0) {
+            if (expr_skip_from == 0)
+                return ErrorCode::division_by_zero;
+            return ErrorCode::none;
+        }
+        break;
+    case OperatorKind::prefix:
+        value = wrap20(static_cast<int32_t>(op.compute(0, value)));
+        if (left != 0)
+            value = wrap20(negate(value));
+        return ErrorCode::none;
+    case OperatorKind::logical_and:
+    case OperatorKind::logical_or:
+        if (expr_op_top == expr_skip_from)
+            expr_skip_from = 0;
+        break;
+    case OperatorKind::plain:
+    case OperatorKind::defined: break;
+    }
+    value = wrap20(static_cast<int32_t>(op.compute(left, value)));
+    return ErrorCode::none;
+}
+
 // Applies the top operator to its left operand and value; the result goes
 // through the 20-bit rule. The bottom mark and '(' are refused.
 static ErrorCode apply_operator(int32_t& value)
 {
-    int row = operator_char(expr_op_stack[expr_op_top - 1]).row;
-    if (row < 0)
+    unsigned row = static_cast<unsigned char>(expr_op_stack[expr_op_top - 1]);
+    if (row >= static_cast<unsigned>(operator_count))
         return ErrorCode::operator_error;
-    const BinaryOperator& op = binary_operators[row];
+    const Operator& op = operators[row];
     // An operator is pushed with its left operand.
     --expr_op_top;
     int32_t left = expr_value_stack[--expr_value_top];
-    if (op.refuses_zero && value == 0)
-        return ErrorCode::division_by_zero;
+    if (op.kind != OperatorKind::plain) [[unlikely]]
+        return apply_irregular(op, left, value);
     value = wrap20(static_cast<int32_t>(op.compute(left, value)));
     return ErrorCode::none;
 }
@@ -209,11 +245,48 @@ static ErrorCode apply_operator(int32_t& value)
     return ErrorCode::none;
 }
 
+// The label name of DEFINED(name), whose '(' stands at copy[i]: 1 when
+// the label is defined, 0 when not, with i moved past the ')'. Blanks may
+// stand around the name.
+[[gnu::cold]] static ErrorCode defined_value(char* copy, int& i, int32_t& value)
+{
+    int k = i + 1;
+    while (is_blank(copy[k]))
+        ++k;
+    int start = k;
+    k = name_end(copy, start);
+    int end = k;
+    while (is_blank(copy[k]))
+        ++k;
+    if (end == start || copy[k] != ')')
+        return ErrorCode::defined_needs_name;
+    char follower = copy[end];
+    copy[end] = '\0';
+    bool defined = false;
+    ErrorCode rc = label_defined(copy + start, defined);
+    copy[end] = follower;
+    value = defined ? 1 : 0;
+    i = k + 1;
+    return rc;
+}
+
+// The row of the function named by the length characters at name, or -1.
+[[gnu::cold]] static int function_row(const char* name, int length)
+{
+    for (int row = 0; row < operator_count; ++row) {
+        const char* word = operators[row].spelling;
+        if (is_function(operators[row]) && length_of(word) == length && std::memcmp(word, name, static_cast<size_t>(length)) == 0)
+            return row;
+    }
+    return -1;
+}
+
 static ErrorCode parse_marked(char* copy, int32_t& result)
 {
     int32_t value = 0;
     bool operand = false;
     bool minus = false;
+    bool stacked = false;  // the operator stack holds its bottom mark
     ErrorCode rc = ErrorCode::none;
     int i = 0;
 
@@ -235,6 +308,100 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         }
         value = wrap20(value);
     };
+    // A prefix operator or function waits for its operand; a minus before
+    // it applies to its result, and its left operand says so.
+    auto push_prefix = [&](int row) {
+        expr_value_stack[expr_value_top++] = minus ? 1 : 0;
+        minus = false;
+        rc = push_operator(static_cast<char>(row), rc);
+    };
+    // A binary operator, once the operators waiting that bind at least as
+    // tightly have been applied, waits with the value as its left operand.
+    auto push_binary = [&](int row, int precedence) {
+        while (rc == ErrorCode::none && top_precedence() >= precedence)
+            rc = apply_operator(value);
+        expr_value_stack[expr_value_top++] = value;
+        rc = push_operator(static_cast<char>(row), rc);
+        operand = false;
+    };
+    // What an operator's character does where an operand is expected.
+    auto prefix_step = [&](PrefixUse use, int row) {
+        switch (use) {
+        case PrefixUse::location:
+            value = loc;
+            plain_operand();
+            break;
+        case PrefixUse::minus: minus = !minus; break;
+        case PrefixUse::plus: break;
+        case PrefixUse::apply: push_prefix(row); break;
+        case PrefixUse::none: rc = ErrorCode::missing_numeric; break;
+        }
+    };
+    // An operator character that also begins a two-character spelling, or
+    // that spells a prefix operator only: the longest spelling at copy[i].
+    // A && or || whose left operand decides the result has its right
+    // operand read without being evaluated.
+    auto closer_operator = [&](const OperatorChar& spelled) {
+        int row = spelled.row;
+        int length = 1;
+        for (const auto& pair : operator_pairs.of[static_cast<unsigned char>(copy[i])]) {
+            if (pair.second != '\0' && pair.second == copy[i + 1]) {
+                row = pair.row;
+                length = 2;
+                break;
+            }
+        }
+        const Operator& op = operators[row];
+        if (op.spelling[length] != '\0') {
+            rc = ErrorCode::unevaluable_operand;
+            return;
+        }
+        i += length;
+        if (!operand) {
+            prefix_step(op.prefix, row);
+        } else if (op.kind == OperatorKind::prefix) {
+            rc = ErrorCode::missing_operator;
+        } else {
+            push_binary(row, op.precedence);
+            bool decided = op.kind == OperatorKind::logical_and ? value == 0 : op.kind == OperatorKind::logical_or && value != 0;
+            if (decided && expr_skip_from == 0)
+                expr_skip_from = expr_op_top - 1;
+        }
+    };
+    // A name right before '(' or '=': a function (perhaps after the
+    // logical not '!'), the logical not of a parenthesis, or a name before
+    // "!=", which the name leaves out. True when it was read as a function
+    // or not, and i is then on the '(' after it (or past the ')' of
+    // DEFINED); where the operator stack is not ready yet, i goes back to
+    // the name for the loop to read it again. False for a plain name.
+    auto function_or_not = [&](int start) -> bool {
+        if (copy[i] == '=') {
+            if (copy[i - 1] == qualifier_char && i - 1 > start)
+                --i;
+            return false;
+        }
+        bool negated = copy[start] == qualifier_char;
+        int word = negated ? start + 1 : start;
+        int row = function_row(copy + word, i - word);
+        if (row < 0 && !(negated && word == i))
+            return false;
+        if (!stacked) {
+            i = start;
+            return true;
+        }
+        if (negated)
+            push_prefix(not_row);
+        if (row < 0 || rc != ErrorCode::none)
+            return true;
+        if (operators[row].kind == OperatorKind::defined) {
+            rc = defined_value(copy, i, value);
+            if (rc == ErrorCode::none)
+                plain_operand();
+        } else {
+            push_prefix(row);
+        }
+        return true;
+    };
     // The number or the label reference that starts at copy[i].
     auto read_number = [&] {
         int end = number_end(copy, i);
@@ -246,9 +413,17 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
     auto read_name = [&] {
         int start = i;
         i = name_end(copy, start);
+        if ((copy[i] == '(' || copy[i] == '=') && function_or_not(start)) [[unlikely]]
+            return;
         rc = label_value(copy, start, i, value);
-        if (rc == ErrorCode::none)
+        if (rc == ErrorCode::none) {
             wrapped_operand();
+        } else if (rc == ErrorCode::label_not_found && expr_skip_from != 0) {
+            // An operand that is not evaluated needs no label.
+            rc = ErrorCode::none;
+            value = 0;
+            wrapped_operand();
+        }
     };
 
     // Most texts are one number or one label reference, perhaps after
@@ -267,9 +442,10 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         return rc;
     }
 
-    expr_op_stack[1] = bottom_mark;
+    expr_op_stack[1] = bottom_code;
     expr_op_top = 2;
     expr_value_top = 0;
+    stacked = true;
     for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
         const OperatorChar& spelled = operator_char(c);
@@ -282,43 +458,39 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 read_number();
         } else if (is_ident(c)) {
             // A name: its characters are no operator, parenthesis, quote
-            // or '@', and a digit has started a number above.
-            if (operand)
-                rc = ErrorCode::missing_operator;
-            else
-                read_name();
-        } else if (spelled.row >= 0) {
-            ++i;
+            // or '@', and a digit has started a number above. After an
+            // operand only "!=" may begin with one.
             if (!operand) {
-                switch (spelled.prefix) {
-                case PrefixUse::location:
-                    value = loc;
-                    plain_operand();
-                    break;
-                case PrefixUse::minus: minus = !minus; break;
-                case PrefixUse::plus: break;
-                case PrefixUse::none: rc = ErrorCode::missing_numeric; break;
-                }
+                read_name();
+            } else if (c == qualifier_char && copy[i + 1] == '=') {
+                i += 2;
+                push_binary(not_equal_row, operators[not_equal_row].precedence);
             } else {
-                while (rc == ErrorCode::none && precedence(expr_op_stack[expr_op_top - 1]) >= spelled.precedence)
-                    rc = apply_operator(value);
-                expr_value_stack[expr_value_top++] = value;
-                rc = push_operator(c, rc);
-                operand = false;
+                rc = ErrorCode::missing_operator;
             }
+        } else if (spelled.row >= 0) {
+            if (spelled.closer_look) [[unlikely]] {
+                closer_operator(spelled);
+                continue;
+            }
+            ++i;
+            if (!operand)
+                prefix_step(spelled.prefix, spelled.row);
+            else
+                push_binary(spelled.row, spelled.precedence);
         } else if (c == '(') {
             if (operand) {
                 rc = ErrorCode::missing_operator;
             } else {
                 ++i;
-                rc = push_operator('(', rc);
+                rc = push_operator(paren_code, rc);
             }
         } else if (c == ')') {
             if (!operand) {
                 rc = ErrorCode::missing_numeric;
             } else {
                 ++i;
-                while (rc == ErrorCode::none && expr_op_stack[expr_op_top - 1] != '(')
+                while (rc == ErrorCode::none && expr_op_stack[expr_op_top - 1] != paren_code)
                     rc = apply_operator(value);
                 if (rc == ErrorCode::none)
                     --expr_op_top;
@@ -351,6 +523,8 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             rc = ErrorCode::unevaluable_operand;
         }
     }
+    // An evaluation stopped by an error may leave an operand unevaluated.
+    expr_skip_from = 0;
     result = value;
     return rc;
 }

@@ -80,6 +80,7 @@ constexpr ErrorInfo error_table[] = {
     /* 63 */ {true, "Warning: NUL or 1AH byte ends the line"},
     /* 64 */ {true, "Warning: Code past FFFFFH"},
     /* 65 */ {true, "Warning: PRE before an instruction with its own prebyte"},
+    /* 66 */ {false, "DEFINED needs a label name"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");
