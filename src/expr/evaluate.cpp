@@ -82,7 +82,7 @@ int number_end(const char* text, int start)
 
 // The value of the number text[start..end); value is written only when
 // the digits fit the radix.
-ErrorCode number_value(const char* text, int start, int end, int32_t& value)
+[[gnu::always_inline]] inline ErrorCode number_value(const char* text, int start, int end, int32_t& value)
 {
     // The digits are text[first..last). $1F reads as 01FH: after a '$' they
     // are hexadecimal (a lone $ is 0H). Otherwise the last character may
@@ -127,25 +127,48 @@ int name_end(const char* text, int start)
 
 // Looks up the label reference text[start..end) where it stands, ended for
 // the lookup by a NUL that then gives way to its follower again. Sets
-// expr_self_ref for the line's own label; before the code pass a label
-// not found or not yet resolved counts as 0 and sets expr_undefined.
-// value is written whatever the code.
-ErrorCode label_value(char* text, int start, int end, int32_t& value)
+// expr_self_ref for the line's own label. value is written whatever the
+// code.
+ErrorCode find_reference(char* text, int start, int end, int32_t& value)
 {
     char follower = text[end];
     text[end] = '\0';
-    int32_t v = 0;
     LabelTable* table = nullptr;
-    ErrorCode rc = find_label(text + start, v, table);
+    ErrorCode rc = find_label(text + start, value, table);
     text[end] = follower;
     if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
         expr_self_ref = 1;
+    return rc;
+}
+
+// A reference that was not found, made again for a name before "!=" that
+// ends in the qualifier: A!=B is A != B. A name that ends in the
+// qualifier names what it names without it, so only a search that did
+// not find it needs to be made again (with SCOPE_ON, A is searched in the
+// enclosing levels, A! is not).
+[[gnu::cold]] ErrorCode label_before_not_equal(char* text, int start, int end, int32_t& value)
+{
+    if (text[end] != '=' || text[end - 1] != qualifier_char || end - 1 == start)
+        return ErrorCode::label_not_found;
+    return find_reference(text, start, end - 1, value);
+}
+
+// The value of the label reference text[start..end): before the code pass
+// a label not found or not yet resolved counts as 0 and sets
+// expr_undefined (but not in an operand that is not evaluated).
+[[gnu::always_inline]] inline ErrorCode label_value(char* text, int start, int end, int32_t& value)
+{
+    int32_t v = 0;
+    ErrorCode rc = find_reference(text, start, end, v);
     if (pass != Pass::code && (rc == ErrorCode::label_not_found || (rc == ErrorCode::none && v == undefined_value))) {
-        v = 0;
+        if (rc == ErrorCode::label_not_found)
+            rc = label_before_not_equal(text, start, end, v);
+        if (rc == ErrorCode::label_not_found || v == undefined_value) {
+            v = 0;
+            if (expr_skip_from == 0)
+                expr_undefined = 1;
+        }
         rc = ErrorCode::none;
-        // A name in an operand that is not evaluated leaves nothing undefined.
-        if (expr_skip_from == 0)
-            expr_undefined = 1;
     }
     value = v;
     return rc;
@@ -202,8 +225,6 @@ static ErrorCode apply_operator(int32_t& value)
     return ErrorCode::none;
 }
 
-// The operator-precedence parse of text, which ends with the end marker
-// and has no blank or TAB at either end.
 // Character constants and INCLUDE arguments are rare in expressions, so
 // their readers stand apart from the loop of the parse.
 
@@ -271,28 +292,178 @@ static ErrorCode apply_operator(int32_t& value)
 }
 
 // The row of the function named by the length characters at name, or -1.
-[[gnu::cold]] static int function_row(const char* name, int length)
+static int function_row(const char* name, int length)
 {
     for (int row = 0; row < operator_count; ++row) {
         const char* word = operators[row].spelling;
-        if (is_function(operators[row]) && length_of(word) == length && std::memcmp(word, name, static_cast<size_t>(length)) == 0)
+        if (is_function(operators[row]) && length_of(word) == length &&
+            std::memcmp(word, name, static_cast<size_t>(length)) == 0)
             return row;
     }
     return -1;
 }
 
+// A binary operator, once the operators waiting that bind at least as
+// tightly have been applied, waits with value as its left operand.
+[[gnu::always_inline]] static inline ErrorCode push_binary(int row, int precedence, int32_t& value, ErrorCode rc)
+{
+    while (rc == ErrorCode::none && top_precedence() >= precedence)
+        rc = apply_operator(value);
+    expr_value_stack[expr_value_top++] = value;
+    return push_operator(static_cast<char>(row), rc);
+}
+
+// A prefix operator or function waits for its operand; a minus before it
+// applies to its result, and its left operand says so.
+static ErrorCode push_prefix(int row, bool minus, ErrorCode rc)
+{
+    expr_value_stack[expr_value_top++] = minus ? 1 : 0;
+    return push_operator(static_cast<char>(row), rc);
+}
+
+// Where the parse stands after one of its rarer steps, which stand apart
+// from its loop.
+struct Step {
+    int i;  // where the parse goes on
+    int32_t value;
+    bool operand;
+    bool minus;
+    bool taken;  // for function_or_not: read as more than a name
+    ErrorCode rc;
+};
+
+// An operator character that also begins a two-character spelling, or
+// that spells a prefix operator only, at copy[i]: the longest spelling
+// there, with i moved past it. A && or || whose left operand decides the
+// result has its right operand read without being evaluated.
+[[gnu::cold]] static Step closer_operator(const char* copy, int i, int32_t value, bool operand, bool minus, ErrorCode rc)
+{
+    Step at{i, value, operand, minus, false, rc};
+    int row = operator_chars.of[static_cast<unsigned char>(copy[i])].row;
+    int length = 1;
+    for (const auto& pair : operator_pairs.of[static_cast<unsigned char>(copy[i])]) {
+        if (pair.second != '\0' && pair.second == copy[i + 1]) {
+            row = pair.row;
+            length = 2;
+            break;
+        }
+    }
+    // A!=B: the name A! stands for A, and its qualifier begins the "!=".
+    if (at.operand && copy[i] == '=' && copy[i - 1] == qualifier_char) {
+        row = not_equal_row;
+        length = 1;
+    }
+    const Operator& op = operators[row];
+    if (op.spelling[length] != '\0' && row != not_equal_row) {
+        at.rc = ErrorCode::unevaluable_operand;
+        return at;
+    }
+    at.i = i + length;
+    if (!at.operand) {
+        if (op.prefix == PrefixUse::apply) {
+            at.rc = push_prefix(row, at.minus, at.rc);
+            at.minus = false;
+        } else {
+            at.rc = ErrorCode::missing_numeric;
+        }
+        return at;
+    }
+    if (op.kind == OperatorKind::prefix) {
+        at.rc = ErrorCode::missing_operator;
+        return at;
+    }
+    at.rc = push_binary(row, op.precedence, at.value, at.rc);
+    at.operand = false;
+    bool decided = op.kind == OperatorKind::logical_and ? at.value == 0 : op.kind == OperatorKind::logical_or && at.value != 0;
+    if (decided && expr_skip_from == 0)
+        expr_skip_from = expr_op_top - 1;
+    return at;
+}
+
+// The second character of a two-character spelling whose first one has
+// been read as an operator alone, right before copy[i] (see
+// OperatorChar): that operator gives way to the longer one, which is
+// pushed in its place. Any other operator character where an operand is
+// expected is missing_numeric.
+[[gnu::cold]] static Step second_of_pair(const char* copy, int i, int32_t value, ErrorCode rc)
+{
+    Step at{i, value, false, false, false, ErrorCode::missing_numeric};
+    if (i == 0)
+        return at;
+    unsigned char first = static_cast<unsigned char>(copy[i - 1]);
+    int alone = operator_chars.of[first].row;
+    if (alone < 0 || static_cast<unsigned char>(expr_op_stack[expr_op_top - 1]) != alone)
+        return at;
+    for (const auto& pair : operator_pairs.of[first]) {
+        if (pair.second == '\0' || pair.second != copy[i])
+            continue;
+        // Back to the left operand of the first character's operator.
+        --expr_op_top;
+        at.value = expr_value_stack[--expr_value_top];
+        const Operator& op = operators[pair.row];
+        at.rc = push_binary(pair.row, op.precedence, at.value, rc);
+        bool decided = op.kind == OperatorKind::logical_and ? at.value == 0 : op.kind == OperatorKind::logical_or && at.value != 0;
+        if (decided && expr_skip_from == 0)
+            expr_skip_from = expr_op_top - 1;
+        at.i = i + 1;
+        return at;
+    }
+    return at;
+}
+
+// The name at copy[start..at.i), right before '(': a function (perhaps
+// after the logical not '!'), or the logical not of a parenthesis. Taken
+// when it was read as one: the parse goes on at the '(' after it, or past
+// the ')' of DEFINED with its answer as the value; before the operator
+// stack is set up, it goes back to start, for the loop of the parse to
+// read the name again. Not taken for a plain name.
+[[gnu::cold]] static Step function_or_not(char* copy, int start, int i, int32_t value, bool minus, ErrorCode rc)
+{
+    Step at{i, value, false, minus, false, rc};
+    bool negated = copy[start] == qualifier_char;
+    int word = negated ? start + 1 : start;
+    int row = function_row(copy + word, at.i - word);
+    at.taken = row >= 0 || (negated && word == at.i);
+    if (!at.taken)
+        return at;
+    if (expr_op_top == 0) {
+        at.i = start;
+        return at;
+    }
+    if (negated) {
+        at.rc = push_prefix(not_row, at.minus, at.rc);
+        at.minus = false;
+    }
+    if (row < 0 || at.rc != ErrorCode::none)
+        return at;
+    if (operators[row].kind != OperatorKind::defined) {
+        at.rc = push_prefix(row, at.minus, at.rc);
+        at.minus = false;
+        return at;
+    }
+    at.rc = defined_value(copy, at.i, at.value);
+    if (at.rc == ErrorCode::none) {
+        at.operand = true;
+        if (at.minus)
+            at.value = wrap20(negate(at.value));
+        at.minus = false;
+    }
+    return at;
+}
+
+// The operator-precedence parse of copy, which ends with the end marker
+// and has no blank or TAB at either end.
 static ErrorCode parse_marked(char* copy, int32_t& result)
 {
     int32_t value = 0;
     bool operand = false;
     bool minus = false;
-    bool stacked = false;  // the operator stack holds its bottom mark
     ErrorCode rc = ErrorCode::none;
     int i = 0;
 
     // An operand read as it is (location counter, character constant,
     // INCLUDE argument) takes a pending minus through the 20-bit rule.
-    auto plain_operand = [&] {
+    auto plain_operand = [&]() __attribute__((always_inline)) {
         operand = true;
         if (minus) {
             value = wrap20(negate(value));
@@ -300,7 +471,7 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         }
     };
     // Numbers and label values always go through the 20-bit rule.
-    auto wrapped_operand = [&] {
+    auto wrapped_operand = [&]() __attribute__((always_inline)) {
         operand = true;
         if (minus) {
             value = negate(value);
@@ -308,121 +479,41 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         }
         value = wrap20(value);
     };
-    // A prefix operator or function waits for its operand; a minus before
-    // it applies to its result, and its left operand says so.
-    auto push_prefix = [&](int row) {
-        expr_value_stack[expr_value_top++] = minus ? 1 : 0;
-        minus = false;
-        rc = push_operator(static_cast<char>(row), rc);
-    };
-    // A binary operator, once the operators waiting that bind at least as
-    // tightly have been applied, waits with the value as its left operand.
-    auto push_binary = [&](int row, int precedence) {
-        while (rc == ErrorCode::none && top_precedence() >= precedence)
-            rc = apply_operator(value);
-        expr_value_stack[expr_value_top++] = value;
-        rc = push_operator(static_cast<char>(row), rc);
-        operand = false;
-    };
-    // What an operator's character does where an operand is expected.
-    auto prefix_step = [&](PrefixUse use, int row) {
-        switch (use) {
-        case PrefixUse::location:
-            value = loc;
-            plain_operand();
-            break;
-        case PrefixUse::minus: minus = !minus; break;
-        case PrefixUse::plus: break;
-        case PrefixUse::apply: push_prefix(row); break;
-        case PrefixUse::none: rc = ErrorCode::missing_numeric; break;
-        }
-    };
-    // An operator character that also begins a two-character spelling, or
-    // that spells a prefix operator only: the longest spelling at copy[i].
-    // A && or || whose left operand decides the result has its right
-    // operand read without being evaluated.
-    auto closer_operator = [&](const OperatorChar& spelled) {
-        int row = spelled.row;
-        int length = 1;
-        for (const auto& pair : operator_pairs.of[static_cast<unsigned char>(copy[i])]) {
-            if (pair.second != '\0' && pair.second == copy[i + 1]) {
-                row = pair.row;
-                length = 2;
-                break;
-            }
-        }
-        const Operator& op = operators[row];
-        if (op.spelling[length] != '\0') {
-            rc = ErrorCode::unevaluable_operand;
-            return;
-        }
-        i += length;
-        if (!operand) {
-            prefix_step(op.prefix, row);
-        } else if (op.kind == OperatorKind::prefix) {
-            rc = ErrorCode::missing_operator;
-        } else {
-            push_binary(row, op.precedence);
-            bool decided = op.kind == OperatorKind::logical_and ? value == 0 : op.kind == OperatorKind::logical_or && value != 0;
-            if (decided && expr_skip_from == 0)
-                expr_skip_from = expr_op_top - 1;
-        }
-    };
-    // A name right before '(' or '=': a function (perhaps after the
-    // logical not '!'), the logical not of a parenthesis, or a name before
-    // "!=", which the name leaves out. True when it was read as a function
-    // or not, and i is then on the '(' after it (or past the ')' of
-    // DEFINED); where the operator stack is not ready yet, i goes back to
-    // the name for the loop to read it again. False for a plain name.
-    auto function_or_not = [&](int start) -> bool {
-        if (copy[i] == '=') {
-            if (copy[i - 1] == qualifier_char && i - 1 > start)
-                --i;
-            return false;
-        }
-        bool negated = copy[start] == qualifier_char;
-        int word = negated ? start + 1 : start;
-        int row = function_row(copy + word, i - word);
-        if (row < 0 && !(negated && word == i))
-            return false;
-        if (!stacked) {
-            i = start;
-            return true;
-        }
-        if (negated)
-            push_prefix(not_row);
-        if (row < 0 || rc != ErrorCode::none)
-            return true;
-        if (operators[row].kind == OperatorKind::defined) {
-            rc = defined_value(copy, i, value);
-            if (rc == ErrorCode::none)
-                plain_operand();
-        } else {
-            push_prefix(row);
-        }
-        return true;
-    };
-    // The number or the label reference that starts at copy[i].
-    auto read_number = [&] {
+    // The number or the label reference that starts at copy[i]; a name
+    // right before '(' may be a function or the logical not.
+    auto read_number = [&]() __attribute__((always_inline)) {
         int end = number_end(copy, i);
         rc = number_value(copy, i, end, value);
         i = end;
         if (rc == ErrorCode::none)
             wrapped_operand();
     };
-    auto read_name = [&] {
+    auto read_name = [&]() __attribute__((always_inline)) {
         int start = i;
         i = name_end(copy, start);
-        if ((copy[i] == '(' || copy[i] == '=') && function_or_not(start)) [[unlikely]]
-            return;
+        if (copy[i] == '(') [[unlikely]] {
+            Step next = function_or_not(copy, start, i, value, minus, rc);
+            if (next.taken) {
+                i = next.i;
+                value = next.value;
+                operand = next.operand;
+                minus = next.minus;
+                rc = next.rc;
+                return;
+            }
+        }
         rc = label_value(copy, start, i, value);
         if (rc == ErrorCode::none) {
             wrapped_operand();
-        } else if (rc == ErrorCode::label_not_found && expr_skip_from != 0) {
+        } else if (rc == ErrorCode::label_not_found) {
+            rc = label_before_not_equal(copy, start, i, value);
             // An operand that is not evaluated needs no label.
-            rc = ErrorCode::none;
-            value = 0;
-            wrapped_operand();
+            if (rc == ErrorCode::label_not_found && expr_skip_from != 0) {
+                rc = ErrorCode::none;
+                value = 0;
+            }
+            if (rc == ErrorCode::none)
+                wrapped_operand();
         }
     };
 
@@ -445,7 +536,6 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
     expr_op_stack[1] = bottom_code;
     expr_op_top = 2;
     expr_value_top = 0;
-    stacked = true;
     for (bool done = false; rc == ErrorCode::none && !done;) {
         char c = copy[i];
         const OperatorChar& spelled = operator_char(c);
@@ -464,20 +554,46 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
                 read_name();
             } else if (c == qualifier_char && copy[i + 1] == '=') {
                 i += 2;
-                push_binary(not_equal_row, operators[not_equal_row].precedence);
+                rc = push_binary(not_equal_row, operators[not_equal_row].precedence, value, rc);
+                operand = false;
             } else {
                 rc = ErrorCode::missing_operator;
             }
         } else if (spelled.row >= 0) {
             if (spelled.closer_look) [[unlikely]] {
-                closer_operator(spelled);
+                Step next = closer_operator(copy, i, value, operand, minus, rc);
+                i = next.i;
+                value = next.value;
+                operand = next.operand;
+                minus = next.minus;
+                rc = next.rc;
                 continue;
             }
             ++i;
-            if (!operand)
-                prefix_step(spelled.prefix, spelled.row);
-            else
-                push_binary(spelled.row, spelled.precedence);
+            if (!operand) {
+                switch (spelled.prefix) {
+                case PrefixUse::location:
+                    value = loc;
+                    plain_operand();
+                    break;
+                case PrefixUse::minus: minus = !minus; break;
+                case PrefixUse::plus: break;
+                case PrefixUse::apply:
+                    rc = push_prefix(spelled.row, minus, rc);
+                    minus = false;
+                    break;
+                case PrefixUse::none: {
+                    Step next = second_of_pair(copy, i - 1, value, rc);
+                    i = next.i;
+                    value = next.value;
+                    rc = next.rc;
+                    break;
+                }
+                }
+            } else {
+                rc = push_binary(spelled.row, spelled.precedence, value, rc);
+                operand = false;
+            }
         } else if (c == '(') {
             if (operand) {
                 rc = ErrorCode::missing_operator;
@@ -523,7 +639,10 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             rc = ErrorCode::unevaluable_operand;
         }
     }
-    // An evaluation stopped by an error may leave an operand unevaluated.
+    // The stacks are left empty: the next parse sets them up when it gets
+    // past a lone operand, and a function before that waits for it. An
+    // evaluation stopped by an error may leave an operand unevaluated.
+    expr_op_top = 0;
     expr_skip_from = 0;
     result = value;
     return rc;

@@ -146,10 +146,14 @@ inline constexpr StackPrecedences stack_precedences = make_stack_precedences();
 // row of the operator it spells alone (or, for a character that only
 // begins longer spellings, of the first of them; -1 for none), that row's
 // precedence, what the character stands for where an operand is expected,
-// and whether it needs a closer look: it also begins a two-character
-// spelling, or it spells a prefix operator only. Each entry takes four
-// bytes, so that the lookup made for every character of an expression
-// scales the character by a power of two.
+// and whether it needs a closer look before it is read as that row.
+// Without one, a two-character spelling that begins with it is read from
+// the second character on, which then stands where an operand is
+// expected: && is & with a second & that turns it into &&. That can be
+// done only where the longer spelling binds no tighter than the character
+// alone (no operator in between has been applied on its account). Each
+// entry takes four bytes, so that the lookup made for every character of
+// an expression scales the character by a power of two.
 struct alignas(4) OperatorChar {
     int8_t row;
     uint8_t precedence;
@@ -168,6 +172,7 @@ constexpr int length_of(const char* s)
     return n;
 }
 
+// '=' is looked at closely for the "!=" whose qualifier ended a name.
 constexpr OperatorChars make_operator_chars()
 {
     OperatorChars t{};
@@ -178,7 +183,7 @@ constexpr OperatorChars make_operator_chars()
         if (!is_operator_char(op.spelling[0]) || length_of(op.spelling) != 1)
             continue;
         OperatorChar& c = t.of[static_cast<unsigned char>(op.spelling[0])];
-        c = {static_cast<int8_t>(row), op.precedence, op.prefix, op.kind == OperatorKind::prefix};
+        c = {static_cast<int8_t>(row), op.precedence, op.prefix, op.kind == OperatorKind::prefix || op.spelling[0] == '='};
     }
     for (int row = 0; row < operator_count; ++row) {
         const Operator& op = operators[row];
@@ -187,7 +192,8 @@ constexpr OperatorChars make_operator_chars()
         OperatorChar& c = t.of[static_cast<unsigned char>(op.spelling[0])];
         if (c.row < 0)
             c = {static_cast<int8_t>(row), op.precedence, PrefixUse::none, true};
-        c.closer_look = true;
+        if (op.precedence > c.precedence || t.of[static_cast<unsigned char>(op.spelling[1])].prefix != PrefixUse::none)
+            c.closer_look = true;
     }
     return t;
 }
@@ -274,3 +280,14 @@ constexpr bool operators_well_formed()
 }
 static_assert(operators_well_formed());
 static_assert(not_row >= 0 && not_equal_row >= 0);
+
+// A character that needs the closer look is no sign and no location
+// counter: where an operand is expected it is a prefix operator or nothing.
+constexpr bool closer_look_chars_well_formed()
+{
+    for (const OperatorChar& c : operator_chars.of)
+        if (c.closer_look && c.prefix != PrefixUse::none && c.prefix != PrefixUse::apply)
+            return false;
+    return true;
+}
+static_assert(closer_look_chars_well_formed());
