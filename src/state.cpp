@@ -163,10 +163,12 @@ char expr_op_stack[expr_stack_slots + 1];
 int32_t expr_value_stack[expr_stack_slots + 1];
 int expr_op_top;
 int expr_value_top;
+int expr_skip_from;
 
 void reset_expr_state()
 {
     expr_undefined = expr_self_ref = 0;
+    expr_skip_from = 0;
     std::memset(expr_op_stack, 0, sizeof expr_op_stack);
     std::memset(expr_value_stack, 0, sizeof expr_value_stack);
     expr_op_top = expr_value_top = 0;

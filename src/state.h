@@ -117,8 +117,10 @@ enum class ErrorCode : uint16_t {
     macro_too_deep = 78,
     param_in_word = 79,  // warning (-X)
     macro_expansion_too_long = 80,
+    // The functions of expressions.
+    defined_needs_name = 81,
 };
-constexpr int error_code_count = 81;  // codes 0..80
+constexpr int error_code_count = 82;  // codes 0..81
 
 // ---------------------------------------------------------------- records
 
@@ -397,14 +399,18 @@ void start_pass_labels();
 
 extern int expr_undefined;
 extern int expr_self_ref;
-// The evaluator's two stacks: operators (slot 1 holds the bottom mark
-// 'S') and the left operands of the waiting operators. expr_op_top names
-// the next free operator slot, expr_value_top the next free value slot.
+// The evaluator's two stacks: operators (slot 1 holds the bottom mark)
+// and the left operands of the waiting operators. expr_op_top names the
+// next free operator slot, expr_value_top the next free value slot.
 constexpr int expr_stack_slots = 16;
 extern char expr_op_stack[expr_stack_slots + 1];
 extern int32_t expr_value_stack[expr_stack_slots + 1];
 extern int expr_op_top;
 extern int expr_value_top;
+// The operator slot of the && or || whose left operand has decided the
+// result, while its right operand is read without being evaluated; 0
+// when none is, which it is again when an evaluation ends.
+extern int expr_skip_from;
 void reset_expr_state();
 
 // ---------------------------------------------------------------- encoding (encode)

@@ -47,12 +47,9 @@ ErrorCode open_if_defined(bool wanted)
         return open_if(false, e);
     if (length == 0)
         return open_if(false, ErrorCode::missing_operand);
-    int32_t value = 0;
-    LabelTable* table = nullptr;
-    ErrorCode found = find_label(field, value, table);
-    if (found != ErrorCode::none && found != ErrorCode::label_not_found)
-        return open_if(false, found);
-    bool defined = found == ErrorCode::none && found_label->read_in_pass == pass_serial;
+    bool defined = false;
+    if (ErrorCode e = label_defined(field, defined); e != ErrorCode::none)
+        return open_if(false, e);
     return open_if(defined == wanted);
 }
 

@@ -98,6 +98,7 @@ constexpr ErrorInfo error_table[] = {
     /* 78 */ {false, "Macro nesting too deep(macro is \"%s\")"},
     /* 79 */ {true, "Warning: Macro parameter replaced in a longer word"},
     /* 80 */ {false, "Macro expansion too long(macro is \"%s\")"},
+    /* 81 */ {false, "DEFINED needs a label name"},
 };
 // A row left out would shift every later message onto the wrong code.
 static_assert(sizeof error_table / sizeof error_table[0] == error_code_count, "one row for each ErrorCode");

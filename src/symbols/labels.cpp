@@ -246,6 +246,15 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table)
     }
 }
 
+ErrorCode label_defined(const char* name, bool& defined)
+{
+    int32_t value = 0;
+    LabelTable* table = nullptr;
+    ErrorCode found = find_label(name, value, table);
+    defined = found == ErrorCode::none && found_label->read_in_pass == pass_serial;
+    return found == ErrorCode::label_not_found ? ErrorCode::none : found;
+}
+
 void create_root_label()
 {
     auto* root = static_cast<LabelRecord*>(std::calloc(1, sizeof(LabelRecord)));

@@ -22,6 +22,11 @@ void define_label(const char* name, int32_t value);
 // Finds a label reference with its qualifiers: none (found, found_label
 // set), label_format or label_not_found.
 ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table);
+// Whether the label reference name is defined: found, and its label line
+// read in this pass, so that every pass gives the same answer (IFDEF,
+// IFNDEF and DEFINED). Returns none, or label_format for a malformed
+// qualifier (defined is then false).
+[[nodiscard]] ErrorCode label_defined(const char* name, bool& defined);
 
 // Creates the root label with an empty table as block 1; ends the run
 // when memory is exhausted.

@@ -1,7 +1,8 @@
 // Checks the highlighting files under editors/ against the keyword table:
 // every keyword is in the Vim syntax file and in the VS Code grammar, as a
 // mnemonic or as a directive, and neither file names a word that is not a
-// keyword. Both files list the same registers.
+// keyword. Both files list the same registers, and the functions and
+// operators of the operator table.
 //
 //   editor_keywords <editors/vim/syntax/mirk.vim> <editors/vscode/syntaxes/mirk.tmLanguage.json>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "expr/expr.h"
+#include "expr/operators.h"
 #include "source/source.h"
 
 using Words = std::set<std::string>;
@@ -106,6 +108,70 @@ static Words grammar_words(const std::string& text, const std::string& scope)
     return words;
 }
 
+// The quoted pattern of the "syn match GROUP "..."" line.
+static std::string vim_match(const std::string& text, const std::string& group)
+{
+    std::string head = "syn match " + group + " \"";
+    size_t at = text.find(head);
+    if (at == std::string::npos)
+        return "";
+    size_t open = at + head.size();
+    size_t close = text.find("\"\n", open);
+    return close == std::string::npos ? "" : text.substr(open, close - open);
+}
+
+// The alternatives of a pattern of literal spellings, split where the
+// pattern has alternation (in Vim "\|", in the grammar a bare "|"), each
+// with its backslash escapes taken off.
+static Words alternatives(const std::string& pattern, bool vim)
+{
+    Words words;
+    std::string word;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        bool escaped = c == '\\' && i + 1 < pattern.size();
+        if (escaped && vim && pattern[i + 1] == '|') {
+            words.insert(word);
+            word.clear();
+            ++i;
+        } else if (escaped) {
+            word += pattern[++i];
+        } else if (c == '|' && !vim) {
+            words.insert(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    words.insert(word);
+    return words;
+}
+
+// The "match" of the grammar's repository entry whose "name" is scope,
+// with the JSON escapes taken off.
+static std::string grammar_match(const std::string& text, const std::string& scope)
+{
+    size_t at = text.find("\"name\": \"" + scope + "\"");
+    size_t match = text.find("\"match\": \"", at);
+    if (at == std::string::npos || match == std::string::npos)
+        return "";
+    std::string pattern;
+    for (size_t i = match + 10; i < text.size() && text[i] != '"'; ++i)
+        pattern += text[i] == '\\' ? text[++i] : text[i];
+    return pattern;
+}
+
+// The text between "\%(" (or "(?:") and the next ")" of a pattern.
+static std::string group_of(const std::string& pattern, const std::string& open)
+{
+    size_t first = pattern.find(open);
+    if (first == std::string::npos)
+        return "";
+    first += open.size();
+    size_t close = pattern.find(')', first);
+    return close == std::string::npos ? "" : pattern.substr(first, close - first - (open[0] == '\\' ? 1 : 0));
+}
+
 static std::string joined(const Words& words)
 {
     std::string out;
@@ -156,8 +222,18 @@ int main(int argc, char** argv)
     ok &= same("the grammar's mnemonics", mnemonics, grammar_words(grammar, "keyword.other.mnemonic.mirk"));
     ok &= same("the grammar's directives", directives, grammar_words(grammar, "keyword.control.directive.mirk"));
     ok &= same("the grammar's registers", registers, grammar_words(grammar, "variable.language.register.mirk"));
+
+    // The functions are the rows spelled as words; the operators the rest.
+    Words functions, operator_spellings;
+    for (const Operator& op : operators)
+        (is_function(op) ? functions : operator_spellings).insert(op.spelling);
+    ok &= same("mirk.vim mirkFunction", functions, alternatives(group_of(vim_match(vim, "mirkFunction"), "\\%("), true));
+    ok &= same("mirk.vim mirkOperator", operator_spellings, alternatives(vim_match(vim, "mirkOperator"), true));
+    ok &= same("the grammar's functions", functions, grammar_words(grammar, "support.function.mirk"));
+    ok &= same("the grammar's operators", operator_spellings,
+               alternatives(grammar_match(grammar, "keyword.operator.mirk"), false));
     if (ok)
-        std::printf("%zu mnemonics, %zu directives and %zu registers in both files\n", mnemonics.size(),
-                    directives.size(), registers.size());
+        std::printf("%zu mnemonics, %zu directives, %zu registers, %zu functions and %zu operators in both files\n",
+                    mnemonics.size(), directives.size(), registers.size(), functions.size(), operator_spellings.size());
     return ok ? 0 : 1;
 }

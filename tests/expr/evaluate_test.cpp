@@ -318,6 +318,72 @@ TEST_F(Evaluate, UndefinedLabelsCountAsZeroBeforeTheCodePass)
     EXPECT_EQ(expr_undefined, 0);
 }
 
+// The right operand of a && or || whose left operand decides is read but
+// not evaluated: its labels need not exist (and leave nothing undefined
+// before the code pass), a division by zero in it is none; anything that
+// cannot be read is still an error.
+TEST_F(Evaluate, DecidedLogicalOperatorsSkipTheirRightOperand)
+{
+    struct SkipCase {
+        const char* text;
+        ErrorCode code_before;
+        int32_t value_before;
+        int undefined_before;
+        ErrorCode code_in_3;
+        int32_t value_in_3;
+    };
+    const SkipCase cases[] = {
+        {"0&&X", ok, 0, 0, ok, 0},
+        {"1||X+1", ok, 1, 0, ok, 1},
+        {"0&&(X||5/0)", ok, 0, 0, ok, 0},
+        {"0&&X||TEN", ok, 1, 0, ok, 1},  // the || is evaluated again
+        {"1&&X", ok, 0, 1, ErrorCode::label_not_found, 0},
+        {"0||X", ok, 0, 1, ErrorCode::label_not_found, 0},
+        {"0&&X||X", ok, 0, 1, ErrorCode::label_not_found, 0},
+        {"1||5/0", ok, 1, 0, ok, 1},
+        {"0||5/0", ErrorCode::division_by_zero, 0, 0, ErrorCode::division_by_zero, 0},
+        {"0&&1F", ErrorCode::numeric_format, 0, 0, ErrorCode::numeric_format, 0},
+        {"0&&#", ErrorCode::unevaluable_operand, 0, 0, ErrorCode::unevaluable_operand, 0},
+    };
+    for (Pass p : {Pass::labels, Pass::code}) {
+        pass = p;
+        for (const SkipCase& c : cases) {
+            SCOPED_TRACE("[" + std::string(c.text) + "] in pass " + std::to_string(static_cast<int>(p)));
+            int32_t value = 0x5A5A5;
+            ErrorCode code = evaluate_text(c.text, value);
+            bool code_pass = p == Pass::code;
+            EXPECT_EQ(code, code_pass ? c.code_in_3 : c.code_before);
+            if (code == ok) {
+                EXPECT_EQ(value, code_pass ? c.value_in_3 : c.value_before);
+                EXPECT_EQ(expr_undefined, code_pass ? 0 : c.undefined_before);
+            }
+            // Nothing is left skipped for the next evaluation.
+            EXPECT_EQ(evaluate_text("X", value), code_pass ? ErrorCode::label_not_found : ok);
+            if (!code_pass) {
+                EXPECT_EQ(expr_undefined, 1);
+            }
+        }
+    }
+}
+
+// A name before "!=" is read without the qualifier that begins it, and a
+// name that ends in the qualifier names what it names without it.
+TEST_F(Evaluate, NotEqualAfterAQualifiedName)
+{
+    pass = Pass::code;
+    const Case cases[] = {
+        {"TEN!=10", ok, 0},
+        {"TEN!=11", ok, 1},
+        {"BLK!IN!=3", ok, 0},
+        {"!TEN!=TEN", ok, 0},
+        {"(TEN)!=1", ok, 1},
+        {"1!=1", ok, 0},
+        {"TEN! = 10", ok, 1},  // TEN! is TEN, and = compares
+        {"NOPE!=1", ErrorCode::label_not_found, 0},
+    };
+    run_cases(std::begin(cases), std::end(cases));
+}
+
 TEST_F(Evaluate, SelfReferenceIsFlaggedForTheLineLabel)
 {
     cur_label = ten;

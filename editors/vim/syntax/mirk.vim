@@ -1,8 +1,9 @@
 " Vim syntax file for mirk, the SC62015 (E500) cross-assembler.
 " Install: copy editors/vim/syntax and editors/vim/ftdetect into
 " ~/.vim (or ~/.config/nvim), or add editors/vim to 'runtimepath'.
-" The keyword lists hold every mnemonic and directive mirk knows; a test
-" of the mirk sources checks them against its keyword table.
+" The keyword lists hold every mnemonic and directive mirk knows, and the
+" patterns every function and operator; a test of the mirk sources checks
+" them against its keyword and operator tables.
 
 if exists("b:current_syntax")
   finish
@@ -26,6 +27,11 @@ syn keyword mirkDirective IF ELSE ENDIF IFDEF IFNDEF REPT ENDR
 syn keyword mirkDirective INCBIN ALIGN ERROR WARNING ASSERT
 
 syn keyword mirkRegister A IL BA I X Y U S B F IMR BP PX PY
+
+" The functions of expressions, where their '(' follows at once (a label
+" may have such a name), and the operators, the two-character ones first.
+syn match mirkFunction "\<\%(LOW\|HIGH\|PAGE\|DEFINED\)\ze("
+syn match mirkOperator "||\|&&\|==\|!=\|<>\|<=\|>=\|<<\|>>\|\*\|/\|+\|-\|%\|&\||\|\^\|\~\|<\|>\|=\|!"
 
 " Numbers: the radix is the last character (H, B, O, D or none for
 " decimal), or a $ prefix for hexadecimal; _ may follow the first digit.
@@ -54,6 +60,8 @@ syn match mirkComment ";.*$" contains=@Spell
 hi def link mirkMnemonic  Statement
 hi def link mirkDirective PreProc
 hi def link mirkRegister  Identifier
+hi def link mirkFunction  Function
+hi def link mirkOperator  Operator
 hi def link mirkNumber    Number
 hi def link mirkArgument  Special
 hi def link mirkLabel     Label
