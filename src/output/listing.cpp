@@ -39,7 +39,7 @@ void write_source_text(bool comment, int fill_bytes = 0)
     check_listing_io();
 }
 
-void pending_hex_byte(int b)
+[[gnu::always_inline]] inline void pending_hex_byte(int b)
 {
     char* out = list_pending_text + list_pending_length;
     put_hex_digits<2>(out, static_cast<uint8_t>(b));
@@ -103,7 +103,8 @@ void start_line_at(int32_t at)
 }
 
 // Puts b, which stands at address at, on the listing line being built.
-inline void list_byte(uint8_t b, int32_t at)
+// Inlined into each of its few callers, which run for every byte listed.
+[[gnu::always_inline]] inline void list_byte(uint8_t b, int32_t at)
 {
     if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
         start_line_at(at);

@@ -29,30 +29,31 @@ constexpr size_t separator_length = sizeof path_separator - 1;
 constexpr size_t max_name_length = 255;
 constexpr size_t path_capacity = max_path_names * (max_name_length + separator_length);
 
-// The path of the enclosing blocks while the walk is inside a block: the
-// name of each block label, outermost first, each followed by the
-// separator ("SUB1 ! INNER ! " in the symbol list, "SUB1!INNER!" in the
-// symbol file).
-struct SymbolPath {
-    char text[path_capacity];
-    size_t length;
-    const char* separator;
-};
-
 // One symbol line of the listing: "VVVVVV : ", the path, the name and
 // the line end.
 constexpr size_t value_field = 9;
 constexpr size_t symbol_line_size = value_field + path_capacity + max_name_length + 1;
 
+// The path of the enclosing blocks while the walk is inside a block: the
+// name of each block label, outermost first, each followed by the
+// separator ("SUB1 ! INNER ! " in the symbol list, "SUB1!INNER!" in the
+// symbol file). It stands in a symbol line of the listing, after the
+// value field, so that each line is put together around it where it is.
+struct SymbolPath {
+    char line[symbol_line_size];
+    size_t length;
+    const char* separator;
+    char* text() { return line + value_field; }
+    const char* text() const { return line + value_field; }
+};
+
 // -H makes one bucket; otherwise there are 64.
 constexpr int most_buckets = 64;
 
-void write_symbol_line(const SymbolPath& path, const LabelRecord* record)
+void write_symbol_line(SymbolPath& path, const LabelRecord* record)
 {
-    char text[symbol_line_size];
+    char* text = path.line;
     put_hex_digits<6>(text, shown_address(record->value));
-    std::memcpy(text + 6, " : ", 3);
-    std::memcpy(text + value_field, path.text, path.length);
     size_t n = value_field + path.length;
     std::memcpy(text + n, record->name, record->name_length);
     n += record->name_length;
@@ -129,11 +130,11 @@ void walk_table(SymbolPath& path, LabelTable* table, int depth, Visit& visit)
     sort_into_buckets(table);
     size_t separator_length = std::strlen(path.separator);
     for (LabelRecord* record = table->first; record != nullptr; record = record->next) {
-        visit(static_cast<const SymbolPath&>(path), static_cast<const LabelRecord*>(record));
+        visit(path, static_cast<const LabelRecord*>(record));
         if (record->child == nullptr || depth >= max_path_names)
             continue;
         size_t saved = path.length;
-        char* end = path.text + path.length;
+        char* end = path.text() + path.length;
         std::memcpy(end, record->name, record->name_length);
         std::memcpy(end + record->name_length, path.separator, separator_length);
         path.length += record->name_length + separator_length;
@@ -146,6 +147,7 @@ template <typename Visit>
 void walk_symbols(LabelTable* table, const char* separator, Visit visit)
 {
     SymbolPath path;
+    std::memcpy(path.line, "000000 : ", value_field);
     path.length = 0;
     path.separator = separator;
     if (table != nullptr)
@@ -155,7 +157,7 @@ void walk_symbols(LabelTable* table, const char* separator, Visit visit)
 // The path and the name of record, as the symbol file spells them.
 std::string qualified_name(const SymbolPath& path, const LabelRecord* record)
 {
-    return std::string(path.text, path.length) + std::string(record->name, record->name_length);
+    return std::string(path.text(), path.length) + std::string(record->name, record->name_length);
 }
 
 // The text of name in a JSON string, quotes included.
@@ -181,7 +183,7 @@ std::string json_string(const std::string& name)
 
 void write_symbol_list(LabelTable* table)
 {
-    walk_symbols(table, path_separator, write_symbol_line);
+    walk_symbols(table, path_separator, [](SymbolPath& path, const LabelRecord* record) { write_symbol_line(path, record); });
 }
 
 void write_symbol_file(FILE* file, LabelTable* table)
