@@ -82,12 +82,15 @@ void reset_driver_state()
 int fatal_seen;
 ErrorCode extra_warning;
 long extra_warning_line;
+Culprit culprit;
 
 void reset_report_state()
 {
     fatal_seen = 0;
     extra_warning = ErrorCode::none;
     extra_warning_line = 0;
+    culprit.code = ErrorCode::none;
+    culprit.column = 0;
 }
 
 uint8_t label_char_class[256];
@@ -95,7 +98,13 @@ uint8_t ident_char_class[256];
 
 std::unordered_map<std::string, SourceSeen> sources_seen;
 
-void reset_source_state() { sources_seen.clear(); }
+std::unordered_set<std::string> source_names;
+
+void reset_source_state()
+{
+    sources_seen.clear();
+    source_names.clear();
+}
 
 KeywordSlot keyword_index[keyword_index_size];
 
@@ -226,6 +235,9 @@ size_t macro_arg_length[max_macro_args];
 size_t macro_arg_capacity[max_macro_args];
 int macro_arg_count;
 int macro_rept_base;
+SourcePlace macro_call_place;
+int macro_call_column;
+int macro_line_fed;
 
 void reset_macro_state()
 {
@@ -240,6 +252,9 @@ void reset_macro_state()
     }
     macro_arg_count = 0;
     macro_rept_base = 0;
+    macro_call_place = {};
+    macro_call_column = 0;
+    macro_line_fed = 0;
 }
 
 void start_pass_macros() { macro_expanding = 0; }

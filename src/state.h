@@ -110,6 +110,10 @@ struct LabelRecord {
     LabelRecord* next;  // next record of the same table
     int32_t value;
     uint32_t read_in_pass;  // pass_serial of the last pass that read its line
+    // Where the label was defined: the file (a name that lasts the run, or
+    // the -D argument) and the line (0 for a -D argument).
+    const char* def_file;
+    long def_line;
     uint8_t name_length;
     char name[1];  // name_length characters and a terminator
 };
@@ -149,6 +153,15 @@ struct SourceFile {
     size_t buffer_end;
     bool buffer_at_end;  // file has no more bytes to give
     bool nul_in_line;    // a NUL byte ended the text of a line read, for -X to report
+    const char* lasting_name;  // name, kept for the whole run in source_names
+    int include_column;        // of the file name in the INCLUDE line that opened it
+};
+
+// A line of a source, named by a file name that lasts the run (or a -D
+// argument, with line 0).
+struct SourcePlace {
+    const char* file;
+    long line;
 };
 
 constexpr int max_macro_params = 16;
@@ -170,6 +183,9 @@ struct MacroRecord {
     uint8_t first_param[max_macro_lines];
     uint8_t line_count;
     MacroRecord* next;
+    // The MACRO line: body line i is the line def_line + 1 + i of def_file.
+    const char* def_file;
+    long def_line;
 };
 
 // ---------------------------------------------------------------- object layouts
@@ -285,6 +301,16 @@ extern int fatal_seen;
 // and the line number it belongs to.
 extern ErrorCode extra_warning;
 extern long extra_warning_line;
+// What a report of the GNU form names besides its message: the word at
+// fault (or a text about it) and its column in line, for the report of
+// code. Recorded only where a fault is found, and forgotten at the start
+// of every line, so that it never belongs to another line's report.
+struct Culprit {
+    ErrorCode code;  // none when the line has no culprit
+    int column;      // 1-based, 0 when the culprit has none of its own
+    char text[2 * line_buffer_size];
+};
+extern Culprit culprit;
 void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
@@ -302,6 +328,9 @@ struct SourceSeen {
     FileVersion version;
 };
 extern std::unordered_map<std::string, SourceSeen> sources_seen;
+// The name of every source file opened, kept for the whole run: labels
+// and macros name the file they were defined in after it is closed.
+extern std::unordered_set<std::string> source_names;
 void reset_source_state();
 
 // ---------------------------------------------------------------- keywords (source)
@@ -431,6 +460,12 @@ extern size_t macro_arg_length[max_macro_args];    // the length of each text
 extern size_t macro_arg_capacity[max_macro_args];  // the size of each buffer
 extern int macro_arg_count;
 extern int macro_rept_base;  // rept_depth when the expansion started: the REPT blocks below it
+// The line that called cur_macro and the column of the macro's name there.
+extern SourcePlace macro_call_place;
+extern int macro_call_column;
+// The line being assembled is the body line macro_line_index - 1 of
+// cur_macro (0: it comes from a REPT block inside the expansion).
+extern int macro_line_fed;
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();

@@ -297,6 +297,9 @@ ErrorCode define_macro()
             cannot_make_macro(name);
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
+        SourcePlace place = line_place();
+        m->def_file = place.file;
+        m->def_line = place.line;
         for (int i = 0; i < param_count; ++i)
             std::memcpy(m->params[i], params[i], std::strlen(params[i]) + 1);
         m->next = macro_list;
@@ -339,6 +342,9 @@ ErrorCode define_macro()
 
 void start_macro_call(MacroRecord* m)
 {
+    // col is on the end of the operation field, which is the macro's name.
+    macro_call_place = line_place();
+    macro_call_column = col - static_cast<int>(std::strlen(m->name));
     cur_macro = m;
     macro_expanding = 1;
     macro_rept_base = rept_depth;
@@ -384,7 +390,10 @@ bool macro_feed_line(size_t& length)
     // Until a parameter is replaced, the line is the body line as written.
     length = static_cast<size_t>(substitute_params(cur_macro, cur_macro->first_param[macro_line_index], static_cast<int>(text_length)));
     ++macro_line_index;
-    if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count)
+    macro_line_fed = 1;
+    if (macro_line_index == 1 && cur_macro->param_count != macro_arg_count) {
         line_err = ErrorCode::missing_macro_param;
+        blame_argument_count(cur_macro, macro_arg_count);
+    }
     return true;
 }

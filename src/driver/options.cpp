@@ -195,10 +195,28 @@ bool quiet_requested(int argc, char** argv)
     return false;
 }
 
+namespace {
+
+// The form of the messages, from the last --messages= argument: read
+// before the other options, so that a fatal report of one of them (an
+// output that cannot be created) comes in that form too.
+void read_message_form(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--messages=gnu") == 0)
+            messages_gnu = 1;
+        else if (std::strcmp(argv[i], "--messages=plain") == 0)
+            messages_gnu = 0;
+    }
+}
+
+}  // namespace
+
 void read_command_line(int argc, char** argv)
 {
     if (argc < 2)
         print_usage();
+    read_message_form(argc, argv);
     // Without -T the layout is that of a -T alone.
     object_layout = layout_of_letter('\0');
     derive_file_names(argv[1], &source_name, &object_name, &listing_name);
@@ -246,12 +264,8 @@ void read_command_line(int argc, char** argv)
             if (has_name)
                 define_arguments.push_back(argument);
             break;
-        case '-':
-            if (std::strcmp(argument, "--messages=gnu") == 0)
-                messages_gnu = 1;
-            else if (std::strcmp(argument, "--messages=plain") == 0)
-                messages_gnu = 0;
-            break;
+        // --messages= is read before the others, by read_message_form.
+        case '-': break;
         case 'X': warn_extra = 1; break;
         default: break;
         }

@@ -39,6 +39,7 @@ void assemble_defines()
         size_t name_length = equals != nullptr ? static_cast<size_t>(equals - text) : std::strlen(text);
         const char* expression = equals != nullptr ? equals + 1 : "1";
         line_err = ErrorCode::none;
+        culprit.code = ErrorCode::none;
         label_on_line = 0;
         col = 1;
         cur_label = nullptr;
@@ -163,6 +164,7 @@ void define_line_label(const char* name)
         // A plain name of label characters: the search finds it or not.
         if (found == ErrorCode::none) {
             line_err = ErrorCode::duplicate_label;
+            blame(line_err, name, 1);
         } else {
             define_label(name, loc);
             cur_label->read_in_pass = pass_serial;
@@ -219,10 +221,12 @@ void process_line()
         }
         name[n] = '\0';
         if (line[n] != ':' || n == 0 || n > max_label_length) {
-            if (skipping)
+            if (skipping) {
                 list_show_as_skipped();
-            else
+            } else {
                 line_err = ErrorCode::label_format;
+                blame_label_field(n);
+            }
             return;
         }
         start = n + 1;
@@ -278,6 +282,7 @@ void assemble_lines()
 {
     do {
         line_err = ErrorCode::none;
+        culprit.code = ErrorCode::none;
         // The end marker stops every scanner; a NUL inside the line
         // ends what they see of it, and what the listing shows.
         size_t length = read_source_line();

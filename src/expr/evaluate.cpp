@@ -135,6 +135,8 @@ ErrorCode label_value(char* text, int start, int end, int32_t& value)
     int32_t v = 0;
     LabelTable* table = nullptr;
     ErrorCode rc = find_label(text + start, v, table);
+    if (rc != ErrorCode::none && pass == Pass::code) [[unlikely]]
+        blame_word(rc, text + start, static_cast<size_t>(end - start), rc == ErrorCode::label_format ? "bad qualifier" : nullptr);
     text[end] = follower;
     if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
         expr_self_ref = 1;

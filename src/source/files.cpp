@@ -101,6 +101,7 @@ SourceFile* new_source_file(const char* name, const SourceFile* includer)
         if (file->name == nullptr)
             out_of_memory();
         std::memcpy(file->name, place.c_str(), place.size() + 1);
+        file->lasting_name = source_names.insert(place).first->c_str();
         check_unchanged(file, file->name);
         return file;
     }
