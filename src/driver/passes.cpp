@@ -43,6 +43,8 @@ void assemble_defines()
         label_on_line = 0;
         col = 1;
         cur_label = nullptr;
+        // The line and its report are named by the argument.
+        define_being_read = argument;
         // The name is the whole label field: any character that a label
         // cannot hold makes it a format error, as it would in a label.
         bool name_ok = name_length > 0;
@@ -63,11 +65,9 @@ void assemble_defines()
         // One entry for each argument, none for one that defined nothing.
         if (pass == Pass::labels)
             define_labels.push_back(cur_label);
-        if (line_err != ErrorCode::none) {
-            define_being_read = argument;
+        if (line_err != ErrorCode::none)
             report_line_error();
-            define_being_read = nullptr;
-        }
+        define_being_read = nullptr;
     }
     cur_label = saved_label;
 }
