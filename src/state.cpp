@@ -91,6 +91,7 @@ int fatal_seen;
 ErrorCode extra_warning;
 long extra_warning_line;
 std::string message_text;
+Culprit culprit;
 
 void reset_report_state()
 {
@@ -98,6 +99,8 @@ void reset_report_state()
     extra_warning = ErrorCode::none;
     extra_warning_line = 0;
     message_text.clear();
+    culprit.code = ErrorCode::none;
+    culprit.column = 0;
 }
 
 uint8_t label_char_class[256];
@@ -108,6 +111,7 @@ std::unordered_map<std::string, SourceSeen> sources_seen;
 std::vector<std::string> files_read;
 std::string stdin_text;
 bool stdin_read;
+std::unordered_set<std::string> source_names;
 
 void reset_source_state()
 {
@@ -115,6 +119,7 @@ void reset_source_state()
     files_read.clear();
     stdin_text.clear();
     stdin_read = false;
+    source_names.clear();
 }
 
 KeywordSlot keyword_index[keyword_index_size];
@@ -252,6 +257,7 @@ int macro_depth;
 const MacroRecord* too_deep_macro;
 int64_t nested_macro_lines;
 std::vector<char*> kept_call_files;
+int macro_line_fed;
 
 void reset_macro_state()
 {
@@ -266,6 +272,7 @@ void reset_macro_state()
             std::free(text);
         call = MacroCall{};
     }
+    macro_line_fed = 0;
     start_pass_macros();
 }
 

@@ -132,6 +132,10 @@ struct LabelRecord {
     LabelRecord* next;  // next record of the same table
     int32_t value;
     uint32_t read_in_pass;  // pass_serial of the last pass that read its line
+    // Where the label was defined: the file (a name that lasts the run, or
+    // the -D argument) and the line (0 for a -D argument).
+    const char* def_file;
+    long def_line;
     uint8_t name_length;
     char name[1];  // name_length characters and a terminator
 };
@@ -171,6 +175,15 @@ struct SourceFile {
     size_t buffer_end;
     bool buffer_at_end;  // file has no more bytes to give
     bool nul_in_line;    // a NUL byte ended the text of a line read, for -X to report
+    const char* lasting_name;  // name, kept for the whole run in source_names
+    int include_column;        // of the file name in the INCLUDE line that opened it
+};
+
+// A line of a source, named by a file name that lasts the run (or a -D
+// argument, with line 0).
+struct SourcePlace {
+    const char* file;
+    long line;
 };
 
 constexpr int max_macro_params = 16;
@@ -201,6 +214,9 @@ struct MacroRecord {
     uint32_t line_count;
     uint32_t line_room;  // the lines the block has room for
     MacroRecord* next;
+    // The MACRO line: body line i is the line def_line + 1 + i of def_file.
+    const char* def_file;
+    long def_line;
 };
 
 // ---------------------------------------------------------------- object layouts
@@ -340,6 +356,16 @@ extern long extra_warning_line;
 // one: the user's text of ERROR, WARNING and ASSERT, the file of INCBIN.
 // Set together with the code.
 extern std::string message_text;
+// What a report of the GNU form names besides its message: the word at
+// fault (or a text about it) and its column in line, for the report of
+// code. Recorded only where a fault is found, and forgotten at the start
+// of every line, so that it never belongs to another line's report.
+struct Culprit {
+    ErrorCode code;  // none when the line has no culprit
+    int column;      // 1-based, 0 when the culprit has none of its own
+    char text[2 * line_buffer_size];
+};
+extern Culprit culprit;
 void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
@@ -363,6 +389,9 @@ extern std::vector<std::string> files_read;
 // Standard input as the source, read once and kept for every pass.
 extern std::string stdin_text;
 extern bool stdin_read;
+// The name of every source file opened, kept for the whole run: labels
+// and macros name the file they were defined in after it is closed.
+extern std::unordered_set<std::string> source_names;
 void reset_source_state();
 
 // ---------------------------------------------------------------- keywords (source)
@@ -521,6 +550,11 @@ struct MacroCall {
     // ends, then a copy in kept_call_files.
     const char* call_file;
     long call_line;
+    // The line that made this call, as the GNU form names it (a body line
+    // of the expansion around it, for a call inside one), and the column
+    // of the macro's name there.
+    SourcePlace call_place;
+    int call_column;
 };
 extern MacroCall macro_calls[max_macro_depth + 1];  // entries 1..32
 extern int macro_depth;                             // the innermost expansion is macro_calls[macro_depth]; 0 for none
@@ -529,6 +563,9 @@ extern int64_t nested_macro_lines;                  // body lines of the calls i
 // The names of files that ended while expansions called from them were
 // under way (an END in a body), for the records of those calls.
 extern std::vector<char*> kept_call_files;
+// The line being assembled is the body line next_line - 1 of the
+// innermost expansion (0: it comes from a REPT block inside it).
+extern int macro_line_fed;
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();

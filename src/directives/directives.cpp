@@ -409,6 +409,7 @@ ErrorCode do_include()
     new_file->saved_pre_push_depth = pre_push_depth;
     new_file->saved_if_depth = if_depth;
     new_file->rept_level = rept_depth;
+    new_file->include_column = field_column(LineField::operand);
 
     // The arguments are evaluated where the INCLUDE line stands, so that
     // @k still reads the arguments of the including file.

@@ -102,7 +102,10 @@ void run_class(InstructionClass cls)
     switch (cls) {
     case C::data_list: data_list(); break;
     case C::no_operand: no_operand_check(); break;
-    case C::not_a_keyword: line_err = ErrorCode::undefined_instruction; break;
+    case C::not_a_keyword:
+        line_err = ErrorCode::undefined_instruction;
+        blame_operation(line_err);
+        break;
     default: break;  // action_only: the directive's action has run
     }
 }

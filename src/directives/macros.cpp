@@ -333,6 +333,9 @@ ErrorCode define_macro()
             cannot_make_macro(name);
         std::memcpy(m->name, name, std::strlen(name) + 1);
         m->param_count = static_cast<uint8_t>(param_count);
+        SourcePlace place = line_place();
+        m->def_file = place.file;
+        m->def_line = place.line;
         for (int i = 0; i < param_count; ++i) {
             size_t length = std::strlen(params[i]);
             std::memcpy(m->params[i], params[i], length + 1);
@@ -394,6 +397,9 @@ ErrorCode define_macro()
     call.rept_base = rept_depth;
     call.call_file = cur_file != nullptr ? cur_file->name : "";
     call.call_line = cur_file != nullptr ? cur_file->line_count : 0;
+    // col is on the end of the operation field, which is the macro's name.
+    call.call_place = line_place();
+    call.call_column = col - static_cast<int>(std::strlen(m->name));
     list_show_as_comment(true);
     // Calls store their arguments from slot 0 on, so the slots that have
     // a buffer are the first ones.
@@ -454,7 +460,10 @@ bool macro_feed_line(size_t& length)
     std::memcpy(line, body.text, body.length + size_t{1});
     // Until a parameter is replaced, the line is the body line as written.
     length = static_cast<size_t>(substitute_params(call, body.first_param, body.length));
-    if (index == 0 && m->param_count != call.arg_count)
+    macro_line_fed = 1;
+    if (index == 0 && m->param_count != call.arg_count) {
         line_err = ErrorCode::missing_macro_param;
+        blame_argument_count(m, call.arg_count);
+    }
     return true;
 }

@@ -138,6 +138,7 @@ bool rept_feed_line()
         frame.next_line = 0;
     }
     const std::string& text = frame.lines[frame.next_line++];
+    macro_line_fed = 0;
     std::memcpy(line, text.c_str(), text.size() + 1);
     // The lines of an inner block being read keep their @@, which stands
     // for the inner block's number.

@@ -486,10 +486,28 @@ void choose_console(int argc, char** argv)
         console = stderr;
 }
 
+namespace {
+
+// The form of the messages, from the last --messages= argument: read
+// before the other options, so that a fatal report of one of them (an
+// output that cannot be created) comes in that form too.
+void read_message_form(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--messages=gnu") == 0)
+            messages_gnu = 1;
+        else if (std::strcmp(argv[i], "--messages=plain") == 0)
+            messages_gnu = 0;
+    }
+}
+
+}  // namespace
+
 void read_command_line(int argc, char** argv)
 {
     if (argc < 2)
         print_usage();
+    read_message_form(argc, argv);
     // Without -T the layout is that of a -T alone.
     object_layout = layout_of_letter('\0');
     if (std::strcmp(argv[1], standard_stream_name) == 0) {
@@ -573,10 +591,8 @@ void read_command_line(int argc, char** argv)
             }
             break;
         case '-':
-            if (std::strcmp(argument, "--messages=gnu") == 0) {
-                messages_gnu = 1;
-            } else if (std::strcmp(argument, "--messages=plain") == 0) {
-                messages_gnu = 0;
+            // --messages= is read before the others, by read_message_form.
+            if (std::strcmp(argument, "--messages=gnu") == 0 || std::strcmp(argument, "--messages=plain") == 0) {
             } else if (const char* option = long_option_of(argument); option != nullptr) {
                 if (long_option_value(argc, argv, i, option) == nullptr)
                     say_ignored(argument, Ignored::no_file_name);

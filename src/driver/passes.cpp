@@ -39,9 +39,12 @@ void assemble_defines()
         size_t name_length = equals != nullptr ? static_cast<size_t>(equals - text) : std::strlen(text);
         const char* expression = equals != nullptr ? equals + 1 : "1";
         line_err = ErrorCode::none;
+        culprit.code = ErrorCode::none;
         label_on_line = 0;
         col = 1;
         cur_label = nullptr;
+        // The line and its report are named by the argument.
+        define_being_read = argument;
         // The name is the whole label field: any character that a label
         // cannot hold makes it a format error, as it would in a label.
         bool name_ok = name_length > 0;
@@ -62,11 +65,9 @@ void assemble_defines()
         // One entry for each argument, none for one that defined nothing.
         if (pass == Pass::labels)
             define_labels.push_back(cur_label);
-        if (line_err != ErrorCode::none) {
-            define_being_read = argument;
+        if (line_err != ErrorCode::none)
             report_line_error();
-            define_being_read = nullptr;
-        }
+        define_being_read = nullptr;
     }
     cur_label = saved_label;
 }
@@ -177,6 +178,7 @@ void define_line_label(const char* name)
         // A plain name of label characters: the search finds it or not.
         if (found == ErrorCode::none) {
             line_err = ErrorCode::duplicate_label;
+            blame(line_err, name, 1);
         } else {
             define_label(name, loc);
             cur_label->read_in_pass = pass_serial;
@@ -233,10 +235,12 @@ void process_line()
         }
         name[n] = '\0';
         if (line[n] != ':' || n == 0 || n > max_label_length) {
-            if (skipping)
+            if (skipping) {
                 list_show_as_skipped();
-            else
+            } else {
                 line_err = ErrorCode::label_format;
+                blame_label_field(n);
+            }
             return;
         }
         start = n + 1;
@@ -290,6 +294,7 @@ void assemble_lines()
 {
     do {
         line_err = ErrorCode::none;
+        culprit.code = ErrorCode::none;
         // The end marker stops every scanner; a NUL inside the line
         // ends what they see of it, and what the listing shows.
         size_t length = read_source_line();

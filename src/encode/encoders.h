@@ -236,8 +236,11 @@ constexpr int place_bits(uint8_t n) { return n > 3 ? 20 : n > 1 ? 16
 // the context asks for the extra warnings.
 inline void check_place(StatementBytes& out, const OperandInfo& op, int bits)
 {
-    if ((op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs)) && value_is_cut(op.value, bits))
+    if ((op.kind == kind_value || (op.kind == kind_external && op.sub == em_abs)) && value_is_cut(op.value, bits)) {
+        if (out.warning == ErrorCode::none)
+            blame_value(op.value, bits);
         note_warning(out, ErrorCode::value_cut);
+    }
 }
 // The end of an encoder's statement: notes its extra warning for the
 // line, whether or not it succeeded, and emits the gathered bytes in

@@ -186,8 +186,11 @@ int64_t displacement(const OperandInfo& target, int32_t at)
     switch (tail) {
     case Tail::address_byte: check_place(out, op, 8); break;
     case Tail::word:
-        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != at >> 16))
+        if (op.kind == kind_value && (op.value < 0 || op.value >> 16 != at >> 16)) {
+            if (out.warning == ErrorCode::none)
+                blame_value(op.value, 16);
             note_warning(out, ErrorCode::value_cut);
+        }
         break;
     case Tail::address: check_place(out, op, place_bits(4)); break;
     default: break;

@@ -135,6 +135,8 @@ ErrorCode find_reference(char* text, int start, int end, int32_t& value)
     text[end] = '\0';
     LabelTable* table = nullptr;
     ErrorCode rc = find_label(text + start, value, table);
+    if (rc != ErrorCode::none && pass == Pass::code) [[unlikely]]
+        blame_word(rc, text + start, static_cast<size_t>(end - start), rc == ErrorCode::label_format ? "bad qualifier" : nullptr);
     text[end] = follower;
     if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
         expr_self_ref = 1;

@@ -26,6 +26,60 @@ void report_extra_warning();
 // whatever pass, for a fault that is found once.
 void report_warning_now(ErrorCode code);
 
+// ---------------------------------------------------------------- places and culprits
+
+// The line that a report of the line being assembled names: the -D
+// argument being read (line 0), the body line of the macro that gave the
+// line, or the line of the file being read.
+inline SourcePlace line_place()
+{
+    if (define_being_read != nullptr)
+        return {define_being_read, 0};
+    if (macro_depth > 0 && macro_line_fed) {
+        const MacroCall& call = macro_calls[macro_depth];
+        return {call.macro->def_file, call.macro->def_line + static_cast<long>(call.next_line)};
+    }
+    if (cur_file == nullptr)
+        return {nullptr, 0};
+    return {cur_file->lasting_name != nullptr ? cur_file->lasting_name : cur_file->name, cur_file->line_count};
+}
+
+// The fields of a line, and the 1-based column in line where the field
+// starts: the operand field falls back on the operation field, and that
+// on column 1, when the line has none.
+enum class LineField : uint8_t { label,
+                                 operation,
+                                 operand };
+int field_column(LineField field);
+
+// Record the culprit of code for the line being assembled, when the fault
+// is found. The texts are kept: the callers' buffers need not last.
+// The text at a column (0: the column of the field the report is about).
+[[gnu::cold]] void blame(ErrorCode code, const char* text, int column);
+// The word of length characters that the line holds (in any case,
+// outside quotes, after the operation field where it can), at its column;
+// about, when given, follows it as the rule it breaks.
+[[gnu::cold]] void blame_word(ErrorCode code, const char* word, size_t length, const char* about = nullptr);
+// The operation field of the line, at its column.
+[[gnu::cold]] void blame_operation(ErrorCode code);
+// The label field of the line, whose label characters end at index stop
+// of line: why it is no label field.
+[[gnu::cold]] void blame_label_field(int stop);
+// The value that a place of bits bits cuts (warning 59), at the operand.
+[[gnu::cold]] void blame_value(int32_t value, int bits);
+// The call of macro with arguments arguments, which differ in number from
+// its parameters (error 43), at the macro's name in the call.
+[[gnu::cold]] void blame_argument_count(const MacroRecord* macro, int arguments);
+
+// The GNU form: one line "file:line:column: kind: text" on standard
+// error (without the column for a -D argument, which has line 0, and
+// without the line for a place with no file, named by the program), and
+// the notes that follow a report of the line being assembled: one for
+// each macro expansion that led to it, innermost first, from expansion
+// skip on (0: all of them), then one for each INCLUDE line up the chain.
+void write_gnu_line(SourcePlace place, int column, const char* kind, const char* text);
+void write_context_notes(int skip);
+
 // Whether value fits a place of bits bits neither as an unsigned nor as
 // a two's complement number: the fault of warning 59. A value of the top
 // half of the 20-bit range stands for a negative number too.
@@ -40,8 +94,10 @@ constexpr bool value_is_cut(int32_t value, int bits)
 // With -X: notes warning 59 when value_is_cut(value, bits).
 inline void check_value_fits(int32_t value, int bits)
 {
-    if (warn_extra && value_is_cut(value, bits))
+    if (warn_extra && value_is_cut(value, bits)) {
+        blame_value(value, bits);
         note_extra_warning(ErrorCode::value_cut);
+    }
 }
 
 // ---------------------------------------------------------------- the fatal messages

@@ -173,6 +173,7 @@ SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failur
         if (file->name == nullptr)
             out_of_memory();
         std::memcpy(file->name, place.c_str(), place.size() + 1);
+        file->lasting_name = source_names.insert(place).first->c_str();
         check_unchanged(file, file->name);
         note_file_read(file->name);
         return file;

@@ -204,6 +204,29 @@ TEST_F(MemoryExhaustion, EveryRecordAllocationEndsTheRunWithItsMessage)
     std::filesystem::remove_all(folder);
 }
 
+// With --messages=gnu the message is the error of the line being
+// assembled, and what could not be made its note, on standard error.
+TEST_F(MemoryExhaustion, GnuFormNamesTheLine)
+{
+    static SourceFile file{};
+    static char name[] = "prog.asm";
+    file.name = name;
+    file.line_count = 7;
+    cur_file = &file;
+    messages_gnu = 1;
+    EXPECT_EXIT(
+        {
+            put_line("SIXTEEN_CHARS_AB: NOP");
+            exhaust_memory();
+            for (int i = 0; i < 1000000; ++i)
+                define_label("SIXTEEN_CHARS_AB", 0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(1),
+        "^prog.asm:7:19: error: Out of memory\nprog.asm:7:19: note: Cannot make label\\(SIXTEEN_CHARS_AB\\)\n$");
+    cur_file = nullptr;
+}
+
 // A regular file whose stream cannot be made for want of memory is not
 // opened, and its descriptor is not left open.
 TEST_F(MemoryExhaustion, NoStreamForASourceFileLeavesNoDescriptor)

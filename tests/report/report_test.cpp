@@ -12,6 +12,7 @@
 #include <string>
 
 #include "report/report.h"
+#include "source/source.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -206,13 +207,13 @@ TEST_F(Report, GnuFormGoesToStandardErrorAsOneLineWithItsKind)
         const char* listing;  // the listing keeps the plain report line
     };
     const Case cases[] = {
-        {ErrorCode::bad_separator, "prog.asm:12: error: Bad separater\n", "prog.asm\t12\tBad separater\n"},
-        {ErrorCode::org_already_set, "prog.asm:12: warning: Location counter already set\n",
+        {ErrorCode::bad_separator, "prog.asm:12:1: error: Bad separater\n", "prog.asm\t12\tBad separater\n"},
+        {ErrorCode::org_already_set, "prog.asm:12:1: warning: Location counter already set\n",
          "prog.asm\t12\tWarning: Location counter already set\n"},
         // The text's own line feed does not end the line early.
-        {ErrorCode::include_arg_undefined, "prog.asm:12: warning: INCLUDE argument isn't defined yet\n",
+        {ErrorCode::include_arg_undefined, "prog.asm:12:1: warning: INCLUDE argument isn't defined yet\n",
          "prog.asm\t12\tWarning: INCLUDE argument isn't defined yet\n\n"},
-        {ErrorCode::equ_undefinable, "prog.asm:12: error: EQU undefinable(suspicious label is \"Y\")\n",
+        {ErrorCode::equ_undefinable, "prog.asm:12:1: error: EQU undefinable(suspicious label is \"Y\")\n",
          "prog.asm\t12\tEQU undefinable(suspicious label is \"Y\")\n"},
     };
     for (const Case& c : cases) {
@@ -319,4 +320,70 @@ TEST_F(Report, ExtraWarningsOnlyWithXInTheCodePassFirstKept)
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), wipe + "prog.asm\t12\tWarning: Label is a register name\n");
     EXPECT_EQ(extra_warning, ErrorCode::none);
     EXPECT_EQ(fatal_seen, 0);
+}
+
+// The culprit of a report: its text follows the message in the GNU form
+// only, at the column of the word where the line holds it as a whole word
+// outside quotes and after the operation field, else at the column of the
+// field the report is about; it is kept for its own code alone.
+TEST_F(Report, CulpritNamedWithItsColumnInTheGnuFormOnly)
+{
+    init_char_tables();
+    struct Case {
+        const char* text;  // the line
+        const char* word;
+        const char* errors;
+    };
+    const Case cases[] = {
+        // The quoted NAME is text, the lowercase name is the reference.
+        {" DB 'NAME',name+1", "NAME", "prog.asm:12:12: error: Label not found (NAME)\n"},
+        // The label field and a longer name are passed over.
+        {"NAME: MV A,NAME2+NAME", "NAME", "prog.asm:12:18: error: Label not found (NAME)\n"},
+        // Qualified names are words too.
+        {"\tJP !MAIN!LOOP", "!MAIN!LOOP", "prog.asm:12:5: error: Label not found (!MAIN!LOOP)\n"},
+        // Nowhere outside a comment: the operand field.
+        {" MV A,X ; NAME", "NAME", "prog.asm:12:5: error: Label not found (NAME)\n"},
+    };
+    messages_gnu = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::snprintf(line, sizeof line, "%s%c", c.text, end_marker);
+        culprit.code = ErrorCode::none;
+        blame_word(ErrorCode::label_not_found, c.word, std::strlen(c.word));
+        std::string console, listing;
+        ::testing::internal::CaptureStderr();
+        report(ErrorCode::label_not_found, console, listing);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.errors);
+    }
+    // Another code of the line does not take it.
+    std::string console, listing;
+    ::testing::internal::CaptureStderr();
+    report(ErrorCode::bad_separator, console, listing);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "prog.asm:12:5: error: Bad separater\n");
+    // The plain form stays the message alone.
+    messages_gnu = 0;
+    report(ErrorCode::label_not_found, console, listing);
+    EXPECT_EQ(console, wipe + "prog.asm\t12\tLabel not found\n");
+}
+
+// A warning's culprit never takes the place of the error's on the same line.
+TEST_F(Report, ValueCutKeepsTheCulpritOfTheLinesError)
+{
+    std::snprintf(line, sizeof line, " DB 300,FOO%c", end_marker);
+    messages_gnu = 1;
+    blame_word(ErrorCode::label_not_found, "FOO", 3);
+    blame_value(300, 8);
+    EXPECT_EQ(culprit.code, ErrorCode::label_not_found);
+    culprit.code = ErrorCode::none;
+    // A negative value is shown as the source wrote it, from its 20-bit form.
+    struct Case {
+        int32_t value;
+        int bits;
+        const char* text;
+    };
+    const Case cases[] = {{0x12C, 8, "12CH into 8 bits"}, {0xFFF38, 8, "-200 into 8 bits"}, {0xA1234, 20, "0A1234H into 20 bits"}};
+    for (const Case& c : cases) {
+        blame_value(c.value, c.bits);
+        EXPECT_STREQ(culprit.text, c.text);
+    }
 }

@@ -12,10 +12,10 @@ cp "$case_folder/prog.asm" "$work/" || exit 2
 cd "$work" || exit 2
 
 # The line of the README, as it stands there.
-"$mirk" prog -W --messages=gnu 2>&1 >/dev/null | sed -E 's/^(.*):([0-9]+): (error|warning): (.*)$/::\3 file=\1,line=\2::\4/' > annotations
+"$mirk" prog -W --messages=gnu 2>&1 >/dev/null | sed -nE 's/^(.*):([0-9]+):([0-9]+): (error|warning): (.*)$/::\4 file=\1,line=\2,col=\3::\5/p' > annotations
 
-printf '%s\n' '::warning file=prog.asm,line=2::Location counter already set' \
-    '::error file=prog.asm,line=3::Undefined instruction' > expected
+printf '%s\n' '::warning file=prog.asm,line=2,col=6::Location counter already set' \
+    '::error file=prog.asm,line=3,col=2::Undefined instruction (FOO)' > expected
 if cmp -s expected annotations; then
     cd / && rm -rf "$work"
     exit 0

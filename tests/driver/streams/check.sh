@@ -35,7 +35,7 @@ grep -q "No fatal error" console.txt || fail "-O- did not send the console to st
 "$mirk" - -O- -q < prog.asm 2> /dev/null | cmp - prog.obj || fail "- with -O- differs from the object file"
 "$mirk" prog -O/dev/stdout -q 2> /dev/null | cmp - prog.obj || fail "-O/dev/stdout differs from the object file"
 printf ' FOO\n END\n' | "$mirk" - --messages=gnu -q 2> gnu.txt > /dev/null
-grep -q '^<stdin>:1: error: ' gnu.txt || fail "a report of standard input does not name <stdin>: $(cat gnu.txt)"
+grep -q '^<stdin>:1:2: error: Undefined instruction (FOO)$' gnu.txt || fail "a report of standard input does not name <stdin>: $(cat gnu.txt)"
 
 # ---- make with the dependency file
 if command -v make > /dev/null 2>&1; then

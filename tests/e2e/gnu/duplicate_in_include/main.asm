@@ -1,0 +1,3 @@
+START: NOP
+ INCLUDE part.inc
+ END

@@ -1,0 +1,3 @@
+ NOP
+ INCLUDE outer.inc
+ END

@@ -1,0 +1,2 @@
+ INCLUDE prog.lst
+ END

@@ -1,0 +1,4 @@
+; a macro and its calls in an INCLUDE file
+COUNT: EQU 3
+ INCLUDE lib/draw.inc
+ END
