@@ -132,8 +132,9 @@ struct LabelRecord {
     LabelRecord* next;  // next record of the same table
     int32_t value;
     uint32_t read_in_pass;  // pass_serial of the last pass that read its line
-    // Where the label was defined: the file (a name that lasts the run, or
-    // the -D argument) and the line (0 for a -D argument).
+    // Where the label was defined, kept with --messages=gnu only: the file
+    // (a name that lasts the run, or the -D argument) and the line (0 for
+    // a -D argument).
     const char* def_file;
     long def_line;
     uint8_t name_length;
@@ -552,7 +553,7 @@ struct MacroCall {
     long call_line;
     // The line that made this call, as the GNU form names it (a body line
     // of the expansion around it, for a call inside one), and the column
-    // of the macro's name there.
+    // of the macro's name there; kept with --messages=gnu only.
     SourcePlace call_place;
     int call_column;
 };

@@ -398,8 +398,11 @@ ErrorCode define_macro()
     call.call_file = cur_file != nullptr ? cur_file->name : "";
     call.call_line = cur_file != nullptr ? cur_file->line_count : 0;
     // col is on the end of the operation field, which is the macro's name.
-    call.call_place = line_place();
-    call.call_column = col - static_cast<int>(std::strlen(m->name));
+    // Only the GNU form names the place of a call.
+    if (messages_gnu) {
+        call.call_place = line_place();
+        call.call_column = col - static_cast<int>(std::strlen(m->name));
+    }
     list_show_as_comment(true);
     // Calls store their arguments from slot 0 on, so the slots that have
     // a buffer are the first ones.

@@ -129,7 +129,7 @@ int name_end(const char* text, int start)
 // the lookup by a NUL that then gives way to its follower again. Sets
 // expr_self_ref for the line's own label. value is written whatever the
 // code.
-ErrorCode find_reference(char* text, int start, int end, int32_t& value)
+[[gnu::always_inline]] inline ErrorCode find_reference(char* text, int start, int end, int32_t& value)
 {
     char follower = text[end];
     text[end] = '\0';

@@ -121,9 +121,15 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     record->child = nullptr;
     record->next = nullptr;
     record->read_in_pass = 0;
-    SourcePlace place = line_place();
-    record->def_file = place.file;
-    record->def_line = place.line;
+    // Only the GNU form names the place of a first definition.
+    if (messages_gnu) {
+        SourcePlace place = line_place();
+        record->def_file = place.file;
+        record->def_line = place.line;
+    } else {
+        record->def_file = nullptr;
+        record->def_line = 0;
+    }
     record->name_length = static_cast<uint8_t>(length);
     std::memcpy(record->name, name, length + 1);
 
