@@ -46,6 +46,8 @@ enum class Stop : uint8_t {
     unloaded,   // an instruction in memory that holds nothing
 };
 
+class Trace;
+
 class Cpu {
 public:
     // The patterns are built once (PatternTable()) and shared.
@@ -64,6 +66,9 @@ public:
     // RETF, ends the run, and goes to the routine at.
     void call(uint32_t at);
 
+    // Writes a line of the trace for each instruction that runs from now
+    // on (none: no trace).
+    void set_trace(Trace* trace) { trace_ = trace; }
     // Runs until a stop, or after max_steps instructions (0: no limit).
     Stop run(uint64_t max_steps);
     // The instruction at address at, decoded, or false with the reason in
@@ -73,6 +78,8 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    template <bool traced>
+    Stop run_until(uint64_t limit);
     Stop step();
     void execute(const SimInstruction& in);
     void do_return(int width);
@@ -98,4 +105,5 @@ private:
     int last_call_width_ = 3;
     Stop stopped_ = Stop::none;
     std::string message_;
+    Trace* trace_ = nullptr;
 };
