@@ -132,7 +132,7 @@ public:
         }
     }
 
-    Place place(const SimOperand& o, int width)
+    [[gnu::always_inline]] Place place(const SimOperand& o, int width)
     {
         switch (o.kind) {
         case kind_register: return {Place::reg, o.sub};
@@ -141,7 +141,7 @@ public:
         default: return {Place::immediate, o.value};
         }
     }
-    uint32_t load(Place p, int width)
+    [[gnu::always_inline]] uint32_t load(Place p, int width)
     {
         switch (p.space) {
         case Place::reg: return m_.reg(static_cast<uint8_t>(p.at));
@@ -151,7 +151,7 @@ public:
         }
         return 0;
     }
-    void store(Place p, int width, uint32_t v)
+    [[gnu::always_inline]] void store(Place p, int width, uint32_t v)
     {
         switch (p.space) {
         case Place::reg: m_.set_reg(static_cast<uint8_t>(p.at), v); break;
@@ -310,6 +310,7 @@ bool Cpu::decode(uint32_t at, SimInstruction& in, Stop& why, std::string& messag
             o.value = op[k].b2;
         }
     }
+    in.width = static_cast<uint8_t>(data_width(in));
     set_cycles(in);
     return true;
 }
@@ -356,7 +357,7 @@ Stop Cpu::run_until(uint64_t limit)
     return stopped_;
 }
 
-Stop Cpu::step()
+[[gnu::always_inline]] inline Stop Cpu::step()
 {
     uint32_t at = m_.pc;
     std::unique_ptr<Cached[]>& page = cache_[at / page_size];
@@ -447,7 +448,7 @@ void Cpu::execute(const SimInstruction& in)
             m.set_reg(a.sub, m.reg(b.sub) & register_mask(a.sub));
             break;
         }
-        int w = data_width(in);
+        int w = in.width;
         // The value is read before the destination's pointer moves.
         uint32_t v = e.load(e.place(b, w), w);
         if (a.kind == kind_register)
@@ -494,7 +495,7 @@ void Cpu::execute(const SimInstruction& in)
             m.set_reg(b.sub, va & register_mask(b.sub));
             break;
         }
-        int w = data_width(in);
+        int w = in.width;
         Place pa = e.place(a, w), pb = e.place(b, w);
         uint32_t va = e.load(pa, w), vb = e.load(pb, w);
         e.store(pa, w, vb);

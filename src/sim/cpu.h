@@ -28,6 +28,7 @@ struct SimInstruction {
     uint8_t operands;
     uint8_t cycles;     // states, or states when a condition does not hold
     uint8_t per_count;  // more states for each unit of I
+    uint8_t width;      // the bytes that a move or an exchange carries
     SimOperand op[2];
 };
 

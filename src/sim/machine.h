@@ -62,7 +62,7 @@ struct Machine {
 
     // A register by its RegisterCode (A to S, B), in its own width; a
     // write keeps the register's width, and a write of IL clears IH.
-    uint32_t reg(uint8_t code) const
+    [[gnu::always_inline]] uint32_t reg(uint8_t code) const
     {
         switch (code) {
         case reg_a: return a;
@@ -77,7 +77,7 @@ struct Machine {
         default: return 0;
         }
     }
-    void set_reg(uint8_t code, uint32_t v)
+    [[gnu::always_inline]] void set_reg(uint8_t code, uint32_t v)
     {
         switch (code) {
         case reg_a: a = static_cast<uint8_t>(v); break;
