@@ -9,9 +9,10 @@
 
 namespace {
 
-// Where the fields of a line start: after the address, after the bytes,
-// and the operands after the mnemonic.
-constexpr size_t bytes_column = 7, text_column = 23, changes_column = 47, operands_offset = 6;
+// Where the fields of a line start, after the address and its two blanks
+// and the bytes: the instruction and the changes; and the operands after
+// the start of the mnemonic.
+constexpr size_t text_column = 23, changes_column = 47, operands_offset = 6;
 
 // The sink of an instruction's text into a string.
 struct LineSink {
