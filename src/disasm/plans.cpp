@@ -1,6 +1,6 @@
 #include "disasm/plans.h"
 
-#include "disasm/instruction_text.h"
+#include "text/instruction_text.h"
 
 namespace {
 

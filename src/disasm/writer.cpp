@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "disasm/instruction_text.h"
 #include "disasm/text.h"
 #include "disasm/threads.h"
+#include "text/instruction_text.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ char* LineWriter::put_target(char* out, Target kind, size_t pattern, const uint8
     int32_t target = is_branch(kind) ? branch_target(kind, bytes[1], 0, from) : jump_target(patterns_[pattern], bytes, from);
     if (names_.put(out, target))
         return out;
-    return kind == Target::in_page ? hex_number(out, static_cast<uint32_t>(target) & 0xFFFF, 2) : hex_number(out, static_cast<uint32_t>(target), 3);
+    return put_target_number(out, kind, target);
 }
 
 void write_equates(const Names& names, TextBuffer& out)

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "encode/encoders.h"
+#include "sim/trace.h"
 #include "source/source.h"
 
 namespace {
@@ -131,7 +132,7 @@ public:
         }
     }
 
-    Place place(const SimOperand& o, int width)
+    [[gnu::always_inline]] Place place(const SimOperand& o, int width)
     {
         switch (o.kind) {
         case kind_register: return {Place::reg, o.sub};
@@ -140,46 +141,46 @@ public:
         default: return {Place::immediate, o.value};
         }
     }
-    uint32_t load(Place p, int width) const
+    [[gnu::always_inline]] uint32_t load(Place p, int width)
     {
         switch (p.space) {
         case Place::reg: return m_.reg(static_cast<uint8_t>(p.at));
         case Place::internal: return m_.in_wide(p.at, width);
-        case Place::external: return m_.ext_wide(p.at, width);
+        case Place::external: return m_.read_wide(p.at, width);
         case Place::immediate: return p.at & width_mask(width);
         }
         return 0;
     }
-    void store(Place p, int width, uint32_t v)
+    [[gnu::always_inline]] void store(Place p, int width, uint32_t v)
     {
         switch (p.space) {
         case Place::reg: m_.set_reg(static_cast<uint8_t>(p.at), v); break;
         case Place::internal: m_.put_in_wide(p.at, width, v); break;
-        case Place::external: m_.put_ext_wide(p.at, width, v); break;
+        case Place::external: m_.write_wide(p.at, width, v); break;
         case Place::immediate: break;
         }
     }
     // One byte of a block at offset k from p, going up or down.
-    uint8_t block_byte(Place p, int32_t k) const
+    uint8_t block_byte(Place p, int32_t k)
     {
-        return p.space == Place::internal ? m_.in(p.at + static_cast<uint32_t>(k)) : m_.ext(p.at + static_cast<uint32_t>(k));
+        return p.space == Place::internal ? m_.in(p.at + static_cast<uint32_t>(k)) : m_.read(p.at + static_cast<uint32_t>(k));
     }
     void put_block_byte(Place p, int32_t k, uint8_t v)
     {
         if (p.space == Place::internal)
             m_.put_in(p.at + static_cast<uint32_t>(k), v);
         else
-            m_.put_ext(p.at + static_cast<uint32_t>(k), v);
+            m_.write(p.at + static_cast<uint32_t>(k), v);
     }
 
     void push_s(uint32_t v, int width)
     {
         m_.s = (m_.s - static_cast<uint32_t>(width)) & address_mask;
-        m_.put_ext_wide(m_.s, width, v);
+        m_.write_wide(m_.s, width, v);
     }
     uint32_t pop_s(int width)
     {
-        uint32_t v = m_.ext_wide(m_.s, width);
+        uint32_t v = m_.read_wide(m_.s, width);
         m_.s = (m_.s + static_cast<uint32_t>(width)) & address_mask;
         return v;
     }
@@ -309,6 +310,7 @@ bool Cpu::decode(uint32_t at, SimInstruction& in, Stop& why, std::string& messag
             o.value = op[k].b2;
         }
     }
+    in.width = static_cast<uint8_t>(data_width(in));
     set_cycles(in);
     return true;
 }
@@ -317,22 +319,45 @@ Stop Cpu::run(uint64_t max_steps)
 {
     stopped_ = Stop::none;
     uint64_t limit = max_steps == 0 ? UINT64_MAX : m_.steps + max_steps;
+    return trace_ != nullptr ? run_until<true>(limit) : run_until<false>(limit);
+}
+
+// The loop of a run, with a line of the trace for each instruction or not.
+template <bool traced>
+Stop Cpu::run_until(uint64_t limit)
+{
     while (stopped_ == Stop::none) {
         uint8_t mark = marks_[m_.pc];
         if (mark != 0) {
             if ((mark & mark_until) != 0)
                 return Stop::until;
-            do_return(last_call_width_);
+            if constexpr (traced)
+                trace_->before(m_, true);
+            int width = last_call_width_;
+            do_return(width);
+            if constexpr (traced)
+                trace_->after_stub(m_, width);
             continue;
         }
         if (m_.steps >= limit)
             return Stop::steps;
-        step();
+        if constexpr (traced) {
+            uint64_t steps = m_.steps;
+            trace_->before(m_, false);
+            step();
+            // An instruction that could not be decoded has no line.
+            if (m_.steps != steps)
+                trace_->after(m_);
+            else
+                m_.log_writes(false);
+        } else {
+            step();
+        }
     }
     return stopped_;
 }
 
-Stop Cpu::step()
+[[gnu::always_inline]] inline Stop Cpu::step()
 {
     uint32_t at = m_.pc;
     std::unique_ptr<Cached[]>& page = cache_[at / page_size];
@@ -423,7 +448,7 @@ void Cpu::execute(const SimInstruction& in)
             m.set_reg(a.sub, m.reg(b.sub) & register_mask(a.sub));
             break;
         }
-        int w = data_width(in);
+        int w = in.width;
         // The value is read before the destination's pointer moves.
         uint32_t v = e.load(e.place(b, w), w);
         if (a.kind == kind_register)
@@ -470,7 +495,7 @@ void Cpu::execute(const SimInstruction& in)
             m.set_reg(b.sub, va & register_mask(b.sub));
             break;
         }
-        int w = data_width(in);
+        int w = in.width;
         Place pa = e.place(a, w), pb = e.place(b, w);
         uint32_t va = e.load(pa, w), vb = e.load(pb, w);
         e.store(pa, w, vb);
@@ -697,11 +722,11 @@ void Cpu::execute(const SimInstruction& in)
             m.u = (m.u - static_cast<uint32_t>(w)) & address_mask;
             uint32_t v = a.sub == reg_f ? m.flags() : a.sub == reg_imr ? m.iram[cell_imr]
                                                                        : m.reg(a.sub);
-            m.put_ext_wide(m.u, w, v);
+            m.write_wide(m.u, w, v);
             if (a.sub == reg_imr)
                 m.iram[cell_imr] &= 0x7F;
         } else {
-            uint32_t v = m.ext_wide(m.u, w);
+            uint32_t v = m.read_wide(m.u, w);
             m.u = (m.u + static_cast<uint32_t>(w)) & address_mask;
             if (a.sub == reg_f)
                 m.set_flags(static_cast<uint8_t>(v));
@@ -722,7 +747,7 @@ void Cpu::execute(const SimInstruction& in)
         e.push_s(m.flags(), 1);
         e.push_s(m.iram[cell_imr], 1);
         m.iram[cell_imr] &= 0x7F;
-        m.pc = m.ext_wide(interrupt_vector, 3) & address_mask;
+        m.pc = m.read_wide(interrupt_vector, 3) & address_mask;
         break;
     case kw_halt:
     case kw_off:
@@ -737,7 +762,7 @@ void Cpu::execute(const SimInstruction& in)
         m.iram[cell_scr] = 0;
         m.iram[cell_usr] = static_cast<uint8_t>((m.iram[cell_usr] & 0xC0) | 0x18);
         m.iram[cell_ssr] &= static_cast<uint8_t>(~0x04);
-        m.pc = m.ext_wide(reset_vector, 3) & address_mask;
+        m.pc = m.read_wide(reset_vector, 3) & address_mask;
         break;
     case kw_wait:
         m.cycles += static_cast<uint64_t>(in.per_count) * m.count();

@@ -28,6 +28,7 @@ struct SimInstruction {
     uint8_t operands;
     uint8_t cycles;     // states, or states when a condition does not hold
     uint8_t per_count;  // more states for each unit of I
+    uint8_t width;      // the bytes that a move or an exchange carries
     SimOperand op[2];
 };
 
@@ -45,6 +46,8 @@ enum class Stop : uint8_t {
     undefined,  // bytes that are no instruction
     unloaded,   // an instruction in memory that holds nothing
 };
+
+class Trace;
 
 class Cpu {
 public:
@@ -64,6 +67,9 @@ public:
     // RETF, ends the run, and goes to the routine at.
     void call(uint32_t at);
 
+    // Writes a line of the trace for each instruction that runs from now
+    // on (none: no trace).
+    void set_trace(Trace* trace) { trace_ = trace; }
     // Runs until a stop, or after max_steps instructions (0: no limit).
     Stop run(uint64_t max_steps);
     // The instruction at address at, decoded, or false with the reason in
@@ -73,6 +79,8 @@ public:
     const std::string& message() const { return message_; }
 
 private:
+    template <bool traced>
+    Stop run_until(uint64_t limit);
     Stop step();
     void execute(const SimInstruction& in);
     void do_return(int width);
@@ -98,4 +106,5 @@ private:
     int last_call_width_ = 3;
     Stop stopped_ = Stop::none;
     std::string message_;
+    Trace* trace_ = nullptr;
 };

@@ -1,7 +1,8 @@
 // The state of the SC62015 as mirksim holds it: the registers, the two
 // flags, the 256 bytes of internal RAM and the 1 MiB external space, with
 // a mark on every external byte that holds something (loaded, set or
-// written), which is what execution may run through.
+// written), which is what execution may run through; and the display,
+// whose ports the CPU reaches in the external space.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "expr/expr.h"
+#include "sim/lcd.h"
 
 inline constexpr uint32_t address_mask = 0xFFFFF;
 inline constexpr uint32_t address_space = 0x100000;
@@ -19,6 +21,25 @@ inline constexpr uint8_t cell_bp = 0xEC, cell_px = 0xED, cell_py = 0xEE, cell_uc
 // The vectors at the top of the address space.
 inline constexpr uint32_t interrupt_vector = 0xFFFFA, reset_vector = 0xFFFFD;
 
+// What an access of the CPU to a 4 KiB page of the external space must
+// look at: the ports of the display, the log of writes.
+inline constexpr uint8_t watch_port = 1, watch_log = 2;
+inline std::array<uint8_t, 256> port_pages()
+{
+    std::array<uint8_t, 256> pages{};
+    for (uint32_t page = 0; page < pages.size(); ++page)
+        pages[page] = is_lcd_port_page(page) ? watch_port : 0;
+    return pages;
+}
+
+// A byte that the CPU wrote to the external space, with the byte there
+// before; a write to a port of the display holds what was written.
+struct Written {
+    uint32_t at;
+    uint8_t before, after;
+    bool port;
+};
+
 struct Machine {
     uint8_t a = 0, b = 0, il = 0, ih = 0;
     uint32_t x = 0, y = 0, u = 0, s = 0, pc = 0;
@@ -28,6 +49,9 @@ struct Machine {
     std::vector<uint8_t> set = std::vector<uint8_t>(address_space, 0);  // 1 where a byte holds something
     uint64_t steps = 0;
     uint64_t cycles = 0;
+    Lcd lcd;
+    std::array<uint8_t, 256> watch = port_pages();  // by page
+    std::vector<Written> written;                   // while pages are watched with watch_log
 
     uint8_t flags() const { return static_cast<uint8_t>((c ? 1 : 0) | (z ? 2 : 0)); }
     void set_flags(uint8_t f)
@@ -38,7 +62,7 @@ struct Machine {
 
     // A register by its RegisterCode (A to S, B), in its own width; a
     // write keeps the register's width, and a write of IL clears IH.
-    uint32_t reg(uint8_t code) const
+    [[gnu::always_inline]] uint32_t reg(uint8_t code) const
     {
         switch (code) {
         case reg_a: return a;
@@ -53,7 +77,7 @@ struct Machine {
         default: return 0;
         }
     }
-    void set_reg(uint8_t code, uint32_t v)
+    [[gnu::always_inline]] void set_reg(uint8_t code, uint32_t v)
     {
         switch (code) {
         case reg_a: a = static_cast<uint8_t>(v); break;
@@ -95,6 +119,8 @@ struct Machine {
             put_in(n + static_cast<uint32_t>(k), static_cast<uint8_t>(v));
     }
 
+    // The bytes of the external space as they are loaded and set, and as
+    // expectations and the state file see them.
     uint8_t ext(uint32_t at) const { return mem[at & address_mask]; }
     void put_ext(uint32_t at, uint8_t v)
     {
@@ -113,6 +139,59 @@ struct Machine {
     {
         for (int k = 0; k < width; ++k, v >>= 8)
             put_ext(at + static_cast<uint32_t>(k), static_cast<uint8_t>(v));
+    }
+
+    // The CPU's reads and writes of the external space: the display at
+    // its ports, the others in memory, logged while a trace watches.
+    uint8_t read(uint32_t at)
+    {
+        at &= address_mask;
+        if ((watch[at >> 12] & watch_port) != 0) [[unlikely]]
+            return lcd.read(at);
+        return mem[at];
+    }
+    void write(uint32_t at, uint8_t v)
+    {
+        at &= address_mask;
+        if (watch[at >> 12] != 0) [[unlikely]] {
+            write_watched(at, v);
+            return;
+        }
+        mem[at] = v;
+        set[at] = 1;
+    }
+    uint32_t read_wide(uint32_t at, int width)
+    {
+        uint32_t v = 0;
+        for (int k = width - 1; k >= 0; --k)
+            v = v << 8 | read(at + static_cast<uint32_t>(k));
+        return v;
+    }
+    void write_wide(uint32_t at, int width, uint32_t v)
+    {
+        for (int k = 0; k < width; ++k, v >>= 8)
+            write(at + static_cast<uint32_t>(k), static_cast<uint8_t>(v));
+    }
+
+    // Watches every page with watch_log, or none.
+    void log_writes(bool on)
+    {
+        for (uint8_t& w : watch)
+            w = static_cast<uint8_t>(on ? w | watch_log : w & ~watch_log);
+    }
+
+private:
+    void write_watched(uint32_t at, uint8_t v)
+    {
+        bool port = (watch[at >> 12] & watch_port) != 0;
+        if ((watch[at >> 12] & watch_log) != 0)
+            written.push_back({at, port ? v : mem[at], v, port});
+        if (port) {
+            lcd.write(at, v);
+            return;
+        }
+        mem[at] = v;
+        set[at] = 1;
     }
 };
 

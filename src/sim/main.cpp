@@ -1,8 +1,13 @@
 // mirksim: runs SC62015 code on the desktop, loaded from what mirk writes,
 // and checks what it did. Exit status: 0 when the run ended well and every
 // expectation held, 1 when one failed, 2 for a wrong command line, bad
-// input, or a run stopped by bytes that are no instruction or by memory
-// that holds nothing.
+// input, a file that could not be written, or a run stopped by bytes that
+// are no instruction or by memory that holds nothing.
+//
+// The files it writes (the trace, the picture of the display, the state)
+// are written as mirk writes its outputs: each to a temporary file beside
+// it, renamed over it once complete; a failure or a signal leaves the old
+// file as it was.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -12,10 +17,14 @@
 
 #include "readers/files.h"
 #include "readers/layouts.h"
+#include "platform/platform.h"
 #include "readers/symbols_file.h"
+#include "report/report.h"
+#include "sim/lcd.h"
 #include "sim/session.h"
 #include "sim/state_file.h"
 #include "sim/test_file.h"
+#include "sim/trace.h"
 
 namespace {
 
@@ -39,6 +48,10 @@ const char usage_text[] =
     "  --steps N            end the run after N instructions\n"
     "  --stub ADDR          a routine at ADDR returns at once\n"
     "  --cycles             count the states of the run\n"
+    "  --trace              write a line for each instruction: address, bytes, text, changes\n"
+    "  --trace-file FILE    write the trace to FILE\n"
+    "  --lcd FILE.png       write the display as the run left it (240 x 32 pixels)\n"
+    "  --lcd-text           draw the display on the terminal\n"
     "  --expect NAME=VALUE  expect a register or flag after the run\n"
     "  --expect-mem ADDR=BYTES   expect memory to hold BYTES\n"
     "  --expect-iram ADDR=BYTES  expect internal RAM to hold BYTES\n"
@@ -48,9 +61,13 @@ const char usage_text[] =
     "  --help, --version\n"
     "Numbers: 0B8000H, $B8000, 0xB8000 or decimal; a name of --symbols for an address.\n";
 
+// Every failure ends here, which removes the temporary file of an output
+// that is being written.
 [[noreturn]] void fail(const std::string& message)
 {
+    std::fflush(stdout);
     std::fprintf(stderr, "mirksim: %s\n", message.c_str());
+    abandon_outputs();
     std::exit(2);
 }
 
@@ -67,8 +84,8 @@ struct Options {
     std::optional<uint32_t> origin;
     std::vector<std::string> loads;
     int fill = -1;
-    std::string symbols, state_in, state_out, test;
-    bool cycles = false, tap = false, quiet = false;
+    std::string symbols, state_in, state_out, test, trace_file, lcd;
+    bool cycles = false, tap = false, quiet = false, trace = false, lcd_text = false;
     std::vector<std::string> run_args;  // the options of the run, read once the symbols are known
 };
 
@@ -119,6 +136,14 @@ Options read_options(int argc, char** argv)
             o.test = value();
         } else if (a == "--cycles") {
             o.cycles = true;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--trace-file") {
+            o.trace_file = value();
+        } else if (a == "--lcd") {
+            o.lcd = value();
+        } else if (a == "--lcd-text") {
+            o.lcd_text = true;
         } else if (a == "--tap") {
             o.tap = true;
         } else if (a == "--quiet") {
@@ -136,7 +161,27 @@ Options read_options(int argc, char** argv)
     }
     if (o.input.empty())
         fail("no input file (mirksim --help lists the options)");
+    if (o.trace && !o.trace_file.empty())
+        fail("--trace writes the trace to the terminal, --trace-file to a file: give one of them");
+    if (!o.test.empty() && (!o.lcd.empty() || o.lcd_text))
+        fail("--lcd and --lcd-text show the display after one run, and --test makes a run of each case");
+    if (!o.lcd.empty() && !lcd_png_built())
+        fail("--lcd " + o.lcd + ": " + lcd_png_missing);
     return o;
+}
+
+// Refuses an output that is one of the files the run reads, by any
+// spelling or link, but the state file read that --state-out may update.
+void refuse_output_over_input(const Options& o)
+{
+    std::vector<std::string> inputs = {o.input, o.symbols, o.test, o.state_in};
+    for (const std::string& load : o.loads)
+        inputs.push_back(load.substr(0, load.rfind('@')));
+    for (const std::string* output : {&o.trace_file, &o.lcd, &o.state_out})
+        for (const std::string& input : inputs)
+            if (!output->empty() && !input.empty() && !is_direct_output(output->c_str()) && same_file(output->c_str(), input.c_str()) &&
+                !(output == &o.state_out && &input == &inputs[3]))
+                fail("cannot write " + *output + ": it is the file " + input + " that is read");
 }
 
 // Loads the bytes of an image into m; the address of its first byte.
@@ -161,14 +206,53 @@ uint32_t load_image(const std::string& name, std::vector<uint8_t> file, FileLayo
     return static_cast<uint32_t>(image.origin);
 }
 
-void write_file(const std::string& name, const std::string& text)
+// Writes the bytes of a whole file through the object file's place.
+void write_file(const std::string& name, const std::string& bytes)
 {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    bool ok = f != nullptr && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = f != nullptr && std::fclose(f) == 0 && ok;
-    if (!ok)
+    FILE* f = create_output(object_place, name.c_str());
+    if (f == nullptr)
+        fail("cannot create " + name);
+    object_file = f;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    object_file = nullptr;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || !put_output_in_place(object_place))
         fail("cannot write " + name);
 }
+
+// The trace goes to the standard output, or to its file through the
+// listing's place, open for the whole run.
+struct TraceOutput {
+    FILE* file = nullptr;
+    std::string name;
+
+    void open(const Options& o)
+    {
+        if (o.trace) {
+            file = stdout;
+        } else if (!o.trace_file.empty()) {
+            name = o.trace_file;
+            file = create_output(listing_place, name.c_str());
+            if (file == nullptr)
+                fail("cannot create " + name);
+            listing_file = file;
+        }
+    }
+    void close(const Trace& trace)
+    {
+        if (file == nullptr)
+            return;
+        bool ok = trace.good() && std::fflush(file) == 0 && std::ferror(file) == 0;
+        if (file != stdout) {
+            listing_file = nullptr;
+            ok = std::fclose(file) == 0 && ok;
+            ok = ok && put_output_in_place(listing_place);
+        }
+        file = nullptr;
+        if (!ok)
+            fail("cannot write the trace" + (name.empty() ? std::string(" to the standard output") : " to " + name));
+    }
+};
 
 }  // namespace
 
@@ -176,11 +260,14 @@ int main(int argc, char** argv)
 {
     std::set_new_handler([] { fail("out of memory"); });
     Options o = read_options(argc, argv);
+    refuse_output_over_input(o);
+    install_signal_cleanup();
     auto m = std::make_unique<Machine>();
     if (o.fill >= 0)
         std::fill(m->mem.begin(), m->mem.end(), static_cast<uint8_t>(o.fill));
 
     Symbols symbols;
+    std::vector<KnownName> trace_names;  // one name an address, as mirkdis takes them
     if (!o.symbols.empty()) {
         std::vector<uint8_t> text;
         read_file(o.symbols, text);
@@ -189,6 +276,8 @@ int main(int argc, char** argv)
             fail(o.symbols + ": " + why);
         for (const KnownName& n : names)
             symbols[n.name] = static_cast<uint32_t>(n.address);
+        if (o.trace || !o.trace_file.empty())
+            read_symbols(text, trace_names);
     }
 
     std::vector<uint8_t> file;
@@ -225,19 +314,41 @@ int main(int argc, char** argv)
     }
 
     PatternTable patterns;
+    TraceOutput trace_out;
+    std::string test_text;
     if (!o.test.empty()) {
         std::vector<uint8_t> text;
         read_file(o.test, text);
-        return run_test_file(o.test, std::string(text.begin(), text.end()), *m, patterns, symbols, settings, o.tap);
+        test_text.assign(text.begin(), text.end());
+    }
+    trace_out.open(o);
+    std::unique_ptr<Trace> trace;
+    if (trace_out.file != nullptr)
+        trace = std::make_unique<Trace>(patterns, trace_names, trace_out.file, o.tap && trace_out.file == stdout ? "# " : "");
+    if (!o.test.empty()) {
+        int status = run_test_file(o.test, test_text, *m, patterns, symbols, settings, o.tap, trace.get());
+        if (trace)
+            trace_out.close(*trace);
+        return status;
     }
 
-    Outcome out = run_settings(*m, patterns, settings);
+    Outcome out = run_settings(*m, patterns, settings, trace.get());
+    if (trace)
+        trace_out.close(*trace);
     if (!o.state_out.empty())
         write_file(o.state_out, write_state(*m));
+    if (!o.lcd.empty()) {
+        std::string png;
+        if (std::string why = lcd_png(m->lcd, png); !why.empty())
+            fail("--lcd " + o.lcd + ": " + why);
+        write_file(o.lcd, png);
+    }
     if (out.stop == Stop::undefined || out.stop == Stop::unloaded) {
         std::fprintf(stderr, "mirksim: %s\n", out.message.c_str());
         if (!o.quiet)
             std::printf("%s\n", fields_line(*m).c_str());
+        if (o.lcd_text)
+            std::fputs(lcd_text(m->lcd).c_str(), stdout);
         return 2;
     }
     if (!o.quiet) {
@@ -248,6 +359,8 @@ int main(int argc, char** argv)
     } else if (o.cycles) {
         std::printf("%llu cycles\n", static_cast<unsigned long long>(m->cycles));
     }
+    if (o.lcd_text)
+        std::fputs(lcd_text(m->lcd).c_str(), stdout);
     for (const std::string& f : out.failed)
         std::printf("expectation failed: %s\n", f.c_str());
     return out.failed.empty() ? 0 : 1;

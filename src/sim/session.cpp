@@ -218,7 +218,7 @@ std::string read_run_option(const std::vector<std::string>& args, size_t& k, con
     return "";
 }
 
-Outcome run_settings(Machine& m, const PatternTable& patterns, const Settings& settings)
+Outcome run_settings(Machine& m, const PatternTable& patterns, const Settings& settings, Trace* trace)
 {
     for (const auto& [field, value] : settings.fields)
         set_field(m, field, value);
@@ -237,6 +237,7 @@ Outcome run_settings(Machine& m, const PatternTable& patterns, const Settings& s
         cpu.add_stub(at);
     if (settings.call)
         cpu.call(*settings.call);
+    cpu.set_trace(trace);
     Outcome out;
     out.stop = cpu.run(settings.steps);
     out.message = cpu.message();

@@ -11,6 +11,7 @@
 
 #include "sim/cpu.h"
 #include "sim/machine.h"
+#include "sim/trace.h"
 
 // The parts of the machine state that options, expectations and the
 // state file name: the registers and the two flags.
@@ -93,8 +94,9 @@ struct Outcome {
 };
 
 // Sets the state of settings on m, runs from the entry (the routine of
-// --call, else --entry, else m.pc) and checks the expectations.
-Outcome run_settings(Machine& m, const PatternTable& patterns, const Settings& settings);
+// --call, else --entry, else m.pc) and checks the expectations; with a
+// trace, writes its line for each instruction.
+Outcome run_settings(Machine& m, const PatternTable& patterns, const Settings& settings, Trace* trace = nullptr);
 
 // "HALT", "OFF", "until", "steps", "return", or the error's word.
 const char* stop_name(Stop stop);

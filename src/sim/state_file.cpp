@@ -16,7 +16,8 @@ struct Value {
     enum Kind : uint8_t { object,
                           string,
                           number } kind = number;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Value> members;  // of an object, each with its name
+    std::string name;
     std::string text;
     uint64_t n = 0;
 };
@@ -96,7 +97,8 @@ private:
             Value member;
             if (std::string why = value(member, depth + 1); !why.empty())
                 return why;
-            v.members.emplace_back(name, std::move(member));
+            member.name = std::move(name);
+            v.members.push_back(std::move(member));
             blanks();
             if (i_ < t_.size() && t_[i_] == ',') {
                 ++i_;
@@ -138,11 +140,13 @@ std::string apply(const Value& root, Machine& m)
 {
     if (root.kind != Value::object)
         return "the state is no object";
-    for (const auto& [name, v] : root.members) {
+    for (const Value& v : root.members) {
+        const std::string& name = v.name;
         if (name == "regs" || name == "flags") {
             if (v.kind != Value::object)
                 return "\"" + name + "\" is no object";
-            for (const auto& [field, n] : v.members) {
+            for (const Value& n : v.members) {
+                const std::string& field = n.name;
                 const FieldRow* row = field_named(field);
                 bool flag = row != nullptr && (row->field == Field::c || row->field == Field::z);
                 if (row == nullptr || field != row->name || flag != (name == "flags") || row->field == Field::ba || row->field == Field::i)
@@ -160,7 +164,8 @@ std::string apply(const Value& root, Machine& m)
         } else if (name == "mem") {
             if (v.kind != Value::object)
                 return "\"mem\" is no object";
-            for (const auto& [where, bytes_text] : v.members) {
+            for (const Value& bytes_text : v.members) {
+                const std::string& where = bytes_text.name;
                 std::vector<uint8_t> bytes;
                 size_t used = 0;
                 bool ok = where.size() == 5 && std::isxdigit(static_cast<unsigned char>(where[0]));

@@ -25,7 +25,7 @@ std::string trimmed(const std::string& s)
 }  // namespace
 
 int run_test_file(const std::string& name, const std::string& text, const Machine& base, const PatternTable& patterns,
-                  const Symbols& symbols, const Settings& common, bool tap)
+                  const Symbols& symbols, const Settings& common, bool tap, Trace* trace)
 {
     std::vector<Case> cases;
     std::istringstream lines(text);
@@ -62,7 +62,9 @@ int run_test_file(const std::string& name, const std::string& text, const Machin
     for (const Case& c : cases) {
         ++number;
         auto m = std::make_unique<Machine>(base);
-        Outcome out = run_settings(*m, patterns, c.settings);
+        if (trace != nullptr)
+            trace->note("case " + c.name);
+        Outcome out = run_settings(*m, patterns, c.settings, trace);
         std::string why;
         if (out.stop == Stop::undefined || out.stop == Stop::unloaded)
             why = out.message;

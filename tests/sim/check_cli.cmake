@@ -1,7 +1,8 @@
 # mirksim as a user runs it: an example program called as a routine with
 # its result expected, a failing expectation, a test file with a passing
 # and a failing case (plain and TAP), the state written, read back and
-# written again to the same text, and bad input refused with status 2.
+# written again to the same text, the trace, and bad input refused with
+# status 2.
 #   cmake -DMIRK=... -DMIRKSIM=... -DSOURCE_DIR=... -P check_cli.cmake
 function(fail message)
   message(FATAL_ERROR "${message}")
@@ -50,6 +51,27 @@ file(READ "${dir}/two.json" two)
 if(NOT one MATCHES "\"regs\": {\"A\": 170, \"B\": 0, \"IL\": 64, \"IH\": 0, \"X\": 757760," OR NOT one STREQUAL two)
   fail("the state did not come back the same:\n${one}\n${two}")
 endif()
+
+# The trace: to the terminal, to a file that takes the place of the old
+# one, and as TAP comments between the results of the cases.
+sim(0 "^B8000  0C 00 90 0B     MV    X,0B9000H         X=B9000\nB8004  0B 40 00        MV    I,0040H           IL=40\nend: steps"
+    fill.obj --symbols fill.lst --trace --steps 2)
+file(WRITE "${dir}/trace.txt" "old")
+sim(0 "^end: steps at B800B, 4 steps\n" fill.obj --symbols fill.lst --trace-file trace.txt --steps 4)
+file(READ "${dir}/trace.txt" trace)
+if(NOT trace MATCHES "^B8000 .*\nB8009  B0 24           MV    \\[X\\+\\+\\],A           X=B9001 \\[B9000\\]=AA\n$")
+  fail("the trace file holds:\n${trace}")
+endif()
+file(GLOB left_over "${dir}/trace.txt.*")
+if(left_over)
+  fail("a temporary file was left: ${left_over}")
+endif()
+sim(1 "1..2\n# case fills\n# B8000 .*\nok 1 - fills\n# case wrong\n# B8000 "
+    fill.obj --symbols fill.lst --reg S=0BFF00H --test cases.txt --tap --trace)
+sim(2 "--trace writes the trace to the terminal, --trace-file to a file" fill.obj --trace --trace-file t.txt)
+sim(2 "--lcd and --lcd-text show the display after one run" fill.obj --test cases.txt --lcd-text)
+sim(2 "cannot write fill.obj: it is the file fill.obj that is read" fill.obj --lcd fill.obj)
+sim(2 "cannot write fill.lst: it is the file fill.lst that is read" fill.obj --symbols fill.lst --trace-file fill.lst)
 
 # Bad input: each a message and status 2.
 sim(2 "--reg Q=1: Q is no register" fill.obj --reg Q=1)

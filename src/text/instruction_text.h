@@ -1,14 +1,16 @@
-// The text of an instruction, written through a sink: straight into the
-// source (the writer's TextSink), or into the plan of a pattern (the
-// PlanSink of plans.cpp), which keeps the text and where each number
-// comes from. A sink has text(t), number(op, which, digits) and the
-// operand being written.
+// The text of an instruction, as mirkdis writes it into its source and
+// mirksim into its trace, written through a sink: straight into the
+// source (mirkdis's TextSink), into the plan of a pattern (the PlanSink
+// of mirkdis's plans), which keeps the text and where each number comes
+// from, or into a line of the trace. A sink has text(t),
+// number(op, which, digits) and the operand being written.
 #pragma once
 
 #include <cstdint>
 
 #include "encode/patterns.h"
 #include "source/source.h"
+#include "text/hex_number.h"
 
 // Where a number of an operand comes from: which of its bytes (bit n: bn).
 namespace from_bytes {
@@ -116,4 +118,11 @@ void put_instruction(Sink& out, const Pattern& p, const OperandInfo* op, bool as
             continue;
         put_operand(out, op[k], value_bytes_of(p, k), as_n);
     }
+}
+
+// The number of a jump's, call's or branch's target where it has no
+// name: the low 16 bits for a jump in its page, else the whole address.
+inline char* put_target_number(char* p, Target kind, int32_t target)
+{
+    return kind == Target::in_page ? hex_number(p, static_cast<uint32_t>(target) & 0xFFFF, 2) : hex_number(p, static_cast<uint32_t>(target), 3);
 }
