@@ -135,12 +135,17 @@ int name_end(const char* text, int start)
     text[end] = '\0';
     LabelTable* table = nullptr;
     ErrorCode rc = find_label(text + start, value, table);
-    if (rc != ErrorCode::none && pass == Pass::code) [[unlikely]]
-        blame_word(rc, text + start, static_cast<size_t>(end - start), rc == ErrorCode::label_format ? "bad qualifier" : nullptr);
     text[end] = follower;
     if (rc == ErrorCode::none && cur_label != nullptr && found_label == cur_label)
         expr_self_ref = 1;
     return rc;
+}
+
+// The reference text[start..end) that the code pass could not take: the
+// culprit of the report.
+[[gnu::cold]] void blame_reference(const char* text, int start, int end, ErrorCode rc)
+{
+    blame_word(rc, text + start, static_cast<size_t>(end - start), rc == ErrorCode::label_format ? "bad qualifier" : nullptr);
 }
 
 // A reference that was not found, made again for a name before "!=" that
@@ -507,7 +512,9 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         rc = label_value(copy, start, i, value);
         if (rc == ErrorCode::none) {
             wrapped_operand();
-        } else if (rc == ErrorCode::label_not_found) {
+            return;
+        }
+        if (rc == ErrorCode::label_not_found) {
             rc = label_before_not_equal(copy, start, i, value);
             // An operand that is not evaluated needs no label.
             if (rc == ErrorCode::label_not_found && expr_skip_from != 0) {
@@ -517,6 +524,8 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
             if (rc == ErrorCode::none)
                 wrapped_operand();
         }
+        if (rc != ErrorCode::none && pass == Pass::code)
+            blame_reference(copy, start, i, rc);
     };
 
     // Most texts are one number or one label reference, perhaps after
