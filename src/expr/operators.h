@@ -271,8 +271,6 @@ constexpr bool operators_well_formed()
         bool one_operand = op.kind == OperatorKind::prefix || op.kind == OperatorKind::defined;
         if (one_operand != (op.prefix == PrefixUse::apply) || (one_operand && op.precedence != tightest))
             return false;
-        if ((op.compute == nullptr) != (op.kind == OperatorKind::defined))
-            return false;
         if (operator_chars_only && n == 2 && ++pairs[static_cast<unsigned char>(s[0])] > most_pairs)
             return false;
     }
