@@ -146,12 +146,17 @@ TEST_F(Binary, IncbinOfTheWholeAddressSpaceAtMost)
 // time, which a later open cannot tell from the first.
 TEST_F(Binary, IncbinReadsEachPartOnce)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the time that the check of a changed file reads cannot be put back exactly here";
+#endif
     write_file("part.bin", "ABCDEFGH");
     fs::path name = folder / "part.bin";
     auto written = fs::last_write_time(name);
     start_listing();
     loc = 0;
     EXPECT_EQ(run_line(" INCBIN part.bin,1,3"), ErrorCode::none);
+    // New bytes under the old size and time: a second read would show them,
+    // while the check of a changed file lets them by.
     write_file("part.bin", "abcdefgh");
     fs::last_write_time(name, written);
     EXPECT_EQ(run_line(" INCBIN part.bin,1,3"), ErrorCode::none);

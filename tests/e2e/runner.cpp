@@ -513,7 +513,7 @@ int main(int argc, char** argv)
         } else {
             fs::create_directories((work / rel).parent_path());
             fs::copy_file(entry.path(), work / rel);
-            inputs[rel.string()] = read_file(entry.path());
+            inputs[rel.generic_string()] = read_file(entry.path());
         }
     }
 
@@ -570,7 +570,7 @@ int main(int argc, char** argv)
         for (const auto& entry : fs::recursive_directory_iterator(expect)) {
             if (!entry.is_regular_file())
                 continue;
-            std::string rel = fs::relative(entry.path(), expect).string();
+            std::string rel = fs::relative(entry.path(), expect).generic_string();
             if (rel == "stdout" || rel == "stdout.full" || rel == "stderr")
                 continue;
             if (rel == "absent") {
