@@ -15,6 +15,7 @@ FILE* listing_file;
 FILE* object_file;
 int quiet_run;
 int messages_gnu;
+int keep_places;
 std::vector<const char*> include_folders;
 std::vector<const char*> define_arguments;
 char listing_buffer[output_buffer_size];
@@ -34,7 +35,7 @@ void reset_options()
     object_layout = ObjectLayout::header;
     source_name = object_name = listing_name = nullptr;
     listing_file = object_file = nullptr;
-    quiet_run = messages_gnu = 0;
+    quiet_run = messages_gnu = keep_places = 0;
     include_folders.clear();
     define_arguments.clear();
     listing_place = object_place = OutputPlace{};

@@ -132,7 +132,7 @@ struct LabelRecord {
     LabelRecord* next;  // next record of the same table
     int32_t value;
     uint32_t read_in_pass;  // pass_serial of the last pass that read its line
-    // Where the label was defined, kept with --messages=gnu only: the file
+    // Where the label was defined, kept with keep_places only: the file
     // (a name that lasts the run, or the -D argument) and the line (0 for
     // a -D argument).
     const char* def_file;
@@ -255,6 +255,10 @@ extern FILE* listing_file;
 extern FILE* object_file;
 extern int quiet_run;     // -Q: no banner and no pass lines
 extern int messages_gnu;  // --messages=gnu: reports as file:line: kind: text on standard error
+// Where each label and macro was defined and each macro called, for the
+// reports that name those places (--messages=gnu) and for a program that
+// looks them up after a run.
+extern int keep_places;
 // The folders of -I, in command-line order, where an INCLUDE name not
 // found as given is looked for after the folder of the including file.
 extern std::vector<const char*> include_folders;
@@ -553,7 +557,7 @@ struct MacroCall {
     long call_line;
     // The line that made this call, as the GNU form names it (a body line
     // of the expansion around it, for a call inside one), and the column
-    // of the macro's name there; kept with --messages=gnu only.
+    // of the macro's name there; kept with keep_places only.
     SourcePlace call_place;
     int call_column;
 };

@@ -398,8 +398,7 @@ ErrorCode define_macro()
     call.call_file = cur_file != nullptr ? cur_file->name : "";
     call.call_line = cur_file != nullptr ? cur_file->line_count : 0;
     // col is on the end of the operation field, which is the macro's name.
-    // Only the GNU form names the place of a call.
-    if (messages_gnu) {
+    if (keep_places) {
         call.call_place = line_place();
         call.call_column = col - static_cast<int>(std::strlen(m->name));
     }

@@ -499,6 +499,7 @@ void read_message_form(int argc, char** argv)
         else if (std::strcmp(argv[i], "--messages=plain") == 0)
             messages_gnu = 0;
     }
+    keep_places = messages_gnu;
 }
 
 }  // namespace

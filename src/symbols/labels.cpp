@@ -121,8 +121,7 @@ LabelRecord* insert_label(LabelTable* table, const char* name, int32_t value)
     record->child = nullptr;
     record->next = nullptr;
     record->read_in_pass = 0;
-    // Only the GNU form names the place of a first definition.
-    if (messages_gnu) {
+    if (keep_places) {
         SourcePlace place = line_place();
         record->def_file = place.file;
         record->def_line = place.line;
