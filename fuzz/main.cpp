@@ -496,6 +496,8 @@ Verdict check_run(const Input& input, const std::vector<Made>& made, const RunNa
         for (const Made& target : outputs_before)
             output = output || (before.has_identity && target.has_identity && target.identity == before.identity) ||
                      normal_name(target.entry->name) == normal_name(before.entry->name);
+        for (const std::string& name : names.outputs)
+            output = output || normal_name(name) == normal_name(before.entry->name);
         bool source = normal_name(before.entry->name) == normal_name(names.source);
         if (output && !was_read(before) && !source)
             continue;
@@ -613,6 +615,11 @@ int run_input(const char* data, size_t size)
         run.exit_status = mirk_main(static_cast<int>(strings.size()), argv.data());
     run.running = false;
     std::fflush(stdout);
+    // The files written whole at the end (dependency and symbol files) are
+    // outputs too, named as the run read its options.
+    for (const SideOutput& side : side_outputs)
+        if (side.name != nullptr)
+            names.outputs.emplace_back(side.name);
 
     Outcome outcome{run.exit_status, listing_file != nullptr || write_listing != 0, object_file != nullptr || write_object != 0,
                     listing_name != nullptr ? listing_name : "", object_name != nullptr ? object_name : ""};

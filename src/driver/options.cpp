@@ -540,13 +540,18 @@ void read_command_line(int argc, char** argv)
             write_listing = 1;
             if (has_name)
                 listing_name = copy_text(argument + 2);
-            open_output(true, listing_name);
+            // With standard input as the source, a bare -L before a named
+            // one has no name yet; refuse_self_overwrite saw that a later
+            // one gives it.
+            if (listing_name != nullptr)
+                open_output(true, listing_name);
             break;
         case 'O':
             write_object = 1;
             if (has_name)
                 object_name = copy_text(argument + 2);
-            open_output(false, object_name);
+            if (object_name != nullptr)
+                open_output(false, object_name);
             break;
         case 'E': errors_only_listing = 1; break;
         case 'S': list_symbols = 1; break;
