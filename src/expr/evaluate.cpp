@@ -458,54 +458,67 @@ struct Step {
     return at;
 }
 
-// The operator-precedence parse of copy, which ends with the end marker
-// and has no blank or TAB at either end.
-static ErrorCode parse_marked(char* copy, int32_t& result)
-{
-    int32_t value = 0;
-    bool operand = false;
-    bool minus = false;
-    ErrorCode rc = ErrorCode::none;
-    int i = 0;
+// Where the parse of a text stands: the text, the index of the next
+// character, the value read last, whether it is an operand (else an
+// operator or '(' came last), a minus waiting for the next operand, and
+// the code of the first fault. The steps are inlined into the parse,
+// which keeps these in registers.
+struct Parse {
+    char* copy;
+    int i;
+    int32_t value;
+    bool operand;
+    bool minus;
+    ErrorCode rc;
 
+    // Where one of the rarer steps, which stand apart, left the parse.
+    [[gnu::always_inline]] void take(const Step& next)
+    {
+        i = next.i;
+        value = next.value;
+        operand = next.operand;
+        minus = next.minus;
+        rc = next.rc;
+    }
     // An operand read as it is (location counter, character constant,
     // INCLUDE argument) takes a pending minus through the 20-bit rule.
-    auto plain_operand = [&]() __attribute__((always_inline)) {
+    [[gnu::always_inline]] void plain_operand()
+    {
         operand = true;
         if (minus) {
             value = wrap20(negate(value));
             minus = false;
         }
-    };
+    }
     // Numbers and label values always go through the 20-bit rule.
-    auto wrapped_operand = [&]() __attribute__((always_inline)) {
+    [[gnu::always_inline]] void wrapped_operand()
+    {
         operand = true;
         if (minus) {
             value = negate(value);
             minus = false;
         }
         value = wrap20(value);
-    };
-    // The number or the label reference that starts at copy[i]; a name
-    // right before '(' may be a function or the logical not.
-    auto read_number = [&]() __attribute__((always_inline)) {
+    }
+    // The number that starts at copy[i].
+    [[gnu::always_inline]] void read_number()
+    {
         int end = number_end(copy, i);
         rc = number_value(copy, i, end, value);
         i = end;
         if (rc == ErrorCode::none)
             wrapped_operand();
-    };
-    auto read_name = [&]() __attribute__((always_inline)) {
+    }
+    // The label reference that starts at copy[i]; a name right before '('
+    // may be a function or the logical not.
+    [[gnu::always_inline]] void read_name()
+    {
         int start = i;
         i = name_end(copy, start);
         if (copy[i] == '(') [[unlikely]] {
             Step next = function_or_not(copy, start, i, value, minus, rc);
             if (next.taken) {
-                i = next.i;
-                value = next.value;
-                operand = next.operand;
-                minus = next.minus;
-                rc = next.rc;
+                take(next);
                 return;
             }
         }
@@ -526,128 +539,139 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
         }
         if (rc != ErrorCode::none && pass == Pass::code)
             blame_reference(copy, start, i, rc);
-    };
+    }
+    // The operator character c, spelled: after an operand a binary
+    // operator, where an operand is expected a sign, the location counter
+    // or a prefix operator.
+    [[gnu::always_inline]] void read_operator(const OperatorChar& spelled)
+    {
+        if (spelled.closer_look) [[unlikely]] {
+            take(closer_operator(copy, i, value, operand, minus, rc));
+            return;
+        }
+        ++i;
+        if (operand) {
+            rc = push_binary(spelled.row, spelled.precedence, value, rc);
+            operand = false;
+            return;
+        }
+        switch (spelled.prefix) {
+        case PrefixUse::location:
+            value = loc;
+            plain_operand();
+            break;
+        case PrefixUse::minus: minus = !minus; break;
+        case PrefixUse::plus: break;
+        case PrefixUse::apply:
+            rc = push_prefix(spelled.row, minus, rc);
+            minus = false;
+            break;
+        case PrefixUse::none: {
+            Step next = second_of_pair(copy, i - 1, value, rc);
+            i = next.i;
+            value = next.value;
+            rc = next.rc;
+            break;
+        }
+        }
+    }
+    // A ')' after an operand applies the operators waiting since its '('.
+    [[gnu::always_inline]] void close_parenthesis()
+    {
+        if (!operand) {
+            rc = ErrorCode::missing_numeric;
+            return;
+        }
+        ++i;
+        while (rc == ErrorCode::none && expr_op_stack[expr_op_top - 1] != paren_code)
+            rc = apply_operator(value);
+        if (rc == ErrorCode::none)
+            --expr_op_top;
+    }
+    // A character constant (c is the quote) or an INCLUDE argument ('@').
+    [[gnu::always_inline]] void read_quoted_or_argument(char c)
+    {
+        if (operand) {
+            rc = ErrorCode::missing_operator;
+            return;
+        }
+        rc = c == '\'' ? char_constant(copy, i, value) : include_argument(copy, i, value);
+        if (rc == ErrorCode::none)
+            plain_operand();
+    }
+};
+
+// The operator-precedence parse of copy, which ends with the end marker
+// and has no blank or TAB at either end.
+static ErrorCode parse_marked(char* copy, int32_t& result)
+{
+    Parse p{copy, 0, 0, false, false, ErrorCode::none};
 
     // Most texts are one number or one label reference, perhaps after
     // unary signs, so the parse starts with that case: the signs and such
     // an operand are read as the loop below reads them, and when the end
     // marker follows, that operand is the result, with no operator to
     // apply. Any other text goes on in the loop from where this stopped.
-    for (PrefixUse sign; (sign = operator_char(copy[i]).prefix) == PrefixUse::plus || sign == PrefixUse::minus; ++i)
-        minus = minus != (sign == PrefixUse::minus);
-    if (is_digit(copy[i]) || copy[i] == '$')
-        read_number();
-    else if (is_ident(copy[i]))
-        read_name();
-    if (rc != ErrorCode::none || (operand && copy[i] == end_marker)) {
-        result = value;
-        return rc;
+    for (PrefixUse sign; (sign = operator_char(copy[p.i]).prefix) == PrefixUse::plus || sign == PrefixUse::minus; ++p.i)
+        p.minus = p.minus != (sign == PrefixUse::minus);
+    if (is_digit(copy[p.i]) || copy[p.i] == '$')
+        p.read_number();
+    else if (is_ident(copy[p.i]))
+        p.read_name();
+    if (p.rc != ErrorCode::none || (p.operand && copy[p.i] == end_marker)) {
+        result = p.value;
+        return p.rc;
     }
 
     expr_op_stack[1] = bottom_code;
     expr_op_top = 2;
     expr_value_top = 0;
-    for (bool done = false; rc == ErrorCode::none && !done;) {
-        char c = copy[i];
+    for (bool done = false; p.rc == ErrorCode::none && !done;) {
+        char c = copy[p.i];
         const OperatorChar& spelled = operator_char(c);
         if (is_blank(c)) {
-            ++i;
+            ++p.i;
         } else if (is_digit(c) || c == '$') {
-            if (operand)
-                rc = ErrorCode::missing_operator;
+            if (p.operand)
+                p.rc = ErrorCode::missing_operator;
             else
-                read_number();
+                p.read_number();
         } else if (is_ident(c)) {
             // A name: its characters are no operator, parenthesis, quote
             // or '@', and a digit has started a number above. After an
             // operand only "!=" may begin with one.
-            if (!operand) {
-                read_name();
-            } else if (c == qualifier_char && copy[i + 1] == '=') {
-                i += 2;
-                rc = push_binary(not_equal_row, operators[not_equal_row].precedence, value, rc);
-                operand = false;
+            if (!p.operand) {
+                p.read_name();
+            } else if (c == qualifier_char && copy[p.i + 1] == '=') {
+                p.i += 2;
+                p.rc = push_binary(not_equal_row, operators[not_equal_row].precedence, p.value, p.rc);
+                p.operand = false;
             } else {
-                rc = ErrorCode::missing_operator;
+                p.rc = ErrorCode::missing_operator;
             }
         } else if (spelled.row >= 0) {
-            if (spelled.closer_look) [[unlikely]] {
-                Step next = closer_operator(copy, i, value, operand, minus, rc);
-                i = next.i;
-                value = next.value;
-                operand = next.operand;
-                minus = next.minus;
-                rc = next.rc;
-                continue;
-            }
-            ++i;
-            if (!operand) {
-                switch (spelled.prefix) {
-                case PrefixUse::location:
-                    value = loc;
-                    plain_operand();
-                    break;
-                case PrefixUse::minus: minus = !minus; break;
-                case PrefixUse::plus: break;
-                case PrefixUse::apply:
-                    rc = push_prefix(spelled.row, minus, rc);
-                    minus = false;
-                    break;
-                case PrefixUse::none: {
-                    Step next = second_of_pair(copy, i - 1, value, rc);
-                    i = next.i;
-                    value = next.value;
-                    rc = next.rc;
-                    break;
-                }
-                }
-            } else {
-                rc = push_binary(spelled.row, spelled.precedence, value, rc);
-                operand = false;
-            }
+            p.read_operator(spelled);
         } else if (c == '(') {
-            if (operand) {
-                rc = ErrorCode::missing_operator;
+            if (p.operand) {
+                p.rc = ErrorCode::missing_operator;
             } else {
-                ++i;
-                rc = push_operator(paren_code, rc);
+                ++p.i;
+                p.rc = push_operator(paren_code, p.rc);
             }
         } else if (c == ')') {
-            if (!operand) {
-                rc = ErrorCode::missing_numeric;
-            } else {
-                ++i;
-                while (rc == ErrorCode::none && expr_op_stack[expr_op_top - 1] != paren_code)
-                    rc = apply_operator(value);
-                if (rc == ErrorCode::none)
-                    --expr_op_top;
-            }
-        } else if (c == '\'') {
-            if (operand) {
-                rc = ErrorCode::missing_operator;
-                continue;
-            }
-            rc = char_constant(copy, i, value);
-            if (rc == ErrorCode::none)
-                plain_operand();
-        } else if (c == '@') {
-            if (operand) {
-                rc = ErrorCode::missing_operator;
-                continue;
-            }
-            rc = include_argument(copy, i, value);
-            if (rc == ErrorCode::none)
-                plain_operand();
+            p.close_parenthesis();
+        } else if (c == '\'' || c == '@') {
+            p.read_quoted_or_argument(c);
         } else if (c == end_marker) {
-            if (!operand) {
-                rc = ErrorCode::missing_operator;
+            if (!p.operand) {
+                p.rc = ErrorCode::missing_operator;
             } else {
-                while (rc == ErrorCode::none && expr_op_top > 2)
-                    rc = apply_operator(value);
+                while (p.rc == ErrorCode::none && expr_op_top > 2)
+                    p.rc = apply_operator(p.value);
                 done = true;
             }
         } else {
-            rc = ErrorCode::unevaluable_operand;
+            p.rc = ErrorCode::unevaluable_operand;
         }
     }
     // The stacks are left empty: the next parse sets them up when it gets
@@ -655,8 +679,8 @@ static ErrorCode parse_marked(char* copy, int32_t& result)
     // evaluation stopped by an error may leave an operand unevaluated.
     expr_op_top = 0;
     expr_skip_from = 0;
-    result = value;
-    return rc;
+    result = p.value;
+    return p.rc;
 }
 
 ErrorCode evaluate(char* text, size_t length, int32_t& result)
