@@ -496,8 +496,8 @@ json LanguageServer::hover(const json& params)
             return answer(markdown, word.start, word.end);
         }
     }
-    // The listing's address and bytes of the line.
-    auto listed = last_.listing.find(path);
+    // The listing's address and bytes of a line with a statement.
+    auto listed = fields.operation_column >= 0 ? last_.listing.find(path) : last_.listing.end();
     auto index = static_cast<size_t>(at.line + 1);
     if (listed != last_.listing.end() && index < listed->second.size() && !listed->second[index].empty()) {
         std::string markdown = "```\n";
