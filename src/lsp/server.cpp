@@ -65,7 +65,8 @@ std::string value_text(int32_t value)
 json culprit_range(std::string_view line, long line_number, size_t column)
 {
     size_t end = column;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ',' && line[end] != ';')
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ',' && line[end] != ';' &&
+           line[end] != ':')
         ++end;
     if (end == column)
         end = column < line.size() ? line.size() : column;

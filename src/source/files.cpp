@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,17 +58,26 @@ std::vector<std::string> include_places(const char* name, const char* includer)
 
 std::string normal_file_name(const char* name)
 {
+    // A name from the current folder is taken from its full name.
+    std::string text = name;
+    if (!is_absolute_name(name)) {
+        std::error_code error;
+        std::string folder = std::filesystem::current_path(error).string();
+        if (!error)
+            text = folder + "/" + text;
+    }
     // The separators and the parts of the name, the root (a leading
     // separator or a drive letter) kept apart.
-    std::string text = name;
     size_t root = 0;
     if (text.size() >= 2 && text[1] == ':')
         root = 2;
-    while (root < text.size() && is_folder_separator(text[root]))
-        ++root;
+    bool from_top = root < text.size() && is_folder_separator(text[root]);
+    size_t first = root;
+    while (first < text.size() && is_folder_separator(text[first]))
+        ++first;
     std::vector<std::string> parts;
-    size_t start = root;
-    for (size_t i = root; i <= text.size(); ++i) {
+    size_t start = first;
+    for (size_t i = first; i <= text.size(); ++i) {
         if (i < text.size() && !is_folder_separator(text[i]))
             continue;
         std::string part = text.substr(start, i - start);
@@ -76,10 +86,10 @@ std::string normal_file_name(const char* name)
             continue;
         if (part == ".." && !parts.empty() && parts.back() != "..")
             parts.pop_back();
-        else if (part != ".." || root == 0)
+        else if (part != ".." || !from_top)
             parts.push_back(part);
     }
-    std::string normal = text.substr(0, root);
+    std::string normal = text.substr(0, root) + (from_top ? "/" : "");
     for (size_t i = 0; i < parts.size(); ++i)
         normal += (i > 0 ? "/" : "") + parts[i];
     return normal;

@@ -119,8 +119,9 @@ void release_source_file(SourceFile* file);
 // name in the folder of includer and in each -I folder. A place that
 // repeats the name as given is left out.
 std::vector<std::string> include_places(const char* name, const char* includer);
-// name with its "." parts, its empty parts and each "folder/.." taken out,
-// and '/' between its parts: the key of an open document.
+// The full name of name (from the current folder when it is relative)
+// with its "." parts, its empty parts and each "folder/.." taken out, and
+// '/' between its parts: the key of an open document.
 std::string normal_file_name(const char* name);
 
 // ---------------------------------------------------------------- keywords

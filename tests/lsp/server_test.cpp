@@ -151,7 +151,7 @@ TEST_F(Server, DiagnosticsFollowFullAndPartialChanges)
     EXPECT_EQ(found[0]["message"], "Undefined instruction (JRNZZ)");
     EXPECT_EQ(found[0]["code"], 7);
     EXPECT_EQ(found[0]["severity"], 1);
-    EXPECT_EQ(found[1]["range"], range(3, 0, 6));
+    EXPECT_EQ(found[1]["range"], range(3, 0, 5));
     EXPECT_EQ(found[1]["message"], "Duplicate label (TWICE)");
     ASSERT_EQ(found[1]["relatedInformation"].size(), 1U);
     EXPECT_EQ(found[1]["relatedInformation"][0]["message"], "first defined here");
