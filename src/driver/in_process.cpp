@@ -67,11 +67,13 @@ void collect_listing_line(const char* text, size_t length)
     lines[index].emplace_back(text, shown);
 }
 
-// The stream that the console text goes to: nobody reads it.
+// The stream that the console text goes to: nobody reads it. Standard
+// error, which the caller's own messages go to, where the system has no
+// null device.
 FILE* null_console()
 {
     static FILE* stream = open_null_output();
-    return stream;
+    return stream != nullptr ? stream : stderr;
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ void LanguageServer::notification(const std::string& method, const json& params)
     else if (method == "textDocument/didChange")
         did_change(params);
     else if (method == "textDocument/didSave")
-        refresh(path_of(params));
+        did_save(params);
     else if (method == "textDocument/didClose")
         did_close(params);
     // Any other notification, "initialized" and "$/..." among them, needs
@@ -260,6 +260,13 @@ void LanguageServer::did_change(const json& params)
     texts_[path] = document.text;
     ++edits_;
     refresh(path);
+}
+
+void LanguageServer::did_save(const json& params)
+{
+    // The files on the disk that the run reads may have changed with it.
+    ++edits_;
+    refresh(path_of(params));
 }
 
 void LanguageServer::did_close(const json& params)
@@ -357,10 +364,12 @@ void LanguageServer::refresh(const std::string& path)
     if (path.empty() || documents_.count(path) == 0)
         return;
     assemble_for(path);
+    auto main = documents_.find(assembled_);
+    if (main == documents_.end())
+        return;
     // The documents of this run, and the open ones it now reads.
     for (auto& [other_path, other] : documents_) {
-        if (other_path != assembled_ && other.main == other_path &&
-            documents_[assembled_].files_read.count(other_path) != 0)
+        if (other_path != assembled_ && other.main == other_path && main->second.files_read.count(other_path) != 0)
             other.main = assembled_;
         if (other.main != assembled_)
             continue;

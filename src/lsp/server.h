@@ -53,6 +53,7 @@ private:
     nlohmann::json initialize(const nlohmann::json& params);
     void did_open(const nlohmann::json& params);
     void did_change(const nlohmann::json& params);
+    void did_save(const nlohmann::json& params);
     void did_close(const nlohmann::json& params);
     nlohmann::json hover(const nlohmann::json& params);
     nlohmann::json definition(const nlohmann::json& params);

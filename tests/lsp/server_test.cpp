@@ -196,6 +196,17 @@ TEST_F(Server, IncludedFilesAreReadFromTheirUnsavedTextAndReportAtTheInclude)
     ASSERT_EQ(found.size(), 1U);
     EXPECT_EQ(found[0]["message"], "values.inc:2: Label not found (OTHER)");
     EXPECT_EQ(found[0]["range"], range(0, 9, 19));
+
+    // Closed, its diagnostics are cleared and the file on the disk is
+    // read again; once that file is saved with the label, a save of the
+    // main file finds it.
+    notify("textDocument/didClose", {{"textDocument", {{"uri", uri("values.inc")}}}});
+    EXPECT_EQ(diagnostics("values.inc"), json::array());
+    ASSERT_EQ(diagnostics("main.asm").size(), 1U);
+    EXPECT_EQ(diagnostics("main.asm")[0]["message"], "Label not found (VALUE)");
+    write_file("values.inc", "VALUE: EQU 5\n END\n");
+    notify("textDocument/didSave", {{"textDocument", {{"uri", uri("main.asm")}}}});
+    EXPECT_EQ(diagnostics("main.asm"), json::array());
 }
 
 TEST_F(Server, HoverShowsValuesBytesAndMacros)
