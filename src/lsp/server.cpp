@@ -452,7 +452,7 @@ json LanguageServer::diagnostics_for(const std::string& path) const
         if (!related.empty())
             diagnostic["relatedInformation"] = related;
         // Warnings come in every pass: each is shown once.
-        if (!seen.insert(diagnostic.dump()).second)
+        if (!seen.insert(diagnostic.dump(-1, ' ', false, json::error_handler_t::replace)).second)
             continue;
         diagnostics.push_back(std::move(diagnostic));
         if (diagnostics.size() >= most_diagnostics)

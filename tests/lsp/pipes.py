@@ -1,14 +1,17 @@
 """mirk-lsp as a process behind pipes, fed bytes that no client sends:
 a header without a length, a body that is no JSON, a request before
-initialize, a message cut off by the end of the input. Each gets its
+initialize, a message cut off by the end of the input; and a report
+that quotes bytes of a file that are no UTF-8. Each gets its
 error answer and the server goes on, then ends with status 1, having had
 no shutdown.
 
     python3 pipes.py MIRK_LSP
 """
 import json
+import os
 import subprocess
 import sys
+import tempfile
 
 
 def main():
@@ -47,6 +50,19 @@ def main():
     send({"jsonrpc": "2.0", "id": 3, "method": "no/such/method"})
     answer = receive()
     assert answer["id"] == 3 and error_code(answer) == -32601, answer
+    # An included file in Latin-1: its word at fault is sent as UTF-8.
+    folder = tempfile.mkdtemp(prefix="mirk-lsp-pipes-")
+    with open(os.path.join(folder, "latin.inc"), "wb") as f:
+        f.write(b" CAF\xc9\n END\n")
+    main = os.path.join(folder, "main.asm")
+    send({"jsonrpc": "2.0", "method": "textDocument/didOpen",
+          "params": {"textDocument": {"uri": "file://" + main, "languageId": "mirk", "version": 1,
+                                      "text": " INCLUDE latin.inc\n END\n"}}})
+    diagnostics = receive()["params"]["diagnostics"]
+    assert len(diagnostics) == 1 and diagnostics[0]["message"].startswith("latin.inc:1: Undefined instruction (CAF"), \
+        diagnostics
+    os.remove(os.path.join(folder, "latin.inc"))
+    os.rmdir(folder)
     # A message that the end of the input cuts off.
     write(b"Content-Length: 50\r\n\r\n{\"jsonrpc\"")
     server.stdin.close()
