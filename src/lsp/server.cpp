@@ -84,6 +84,8 @@ LanguageServer::LanguageServer(Sender send) : send_(std::move(send))
     register_keywords();
 }
 
+LanguageServer::~LanguageServer() { release_assembly(); }
+
 void LanguageServer::reply(const json& id, json result)
 {
     send_({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});

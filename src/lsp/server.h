@@ -18,6 +18,10 @@ class LanguageServer {
 public:
     using Sender = std::function<void(const nlohmann::json& message)>;
     explicit LanguageServer(Sender send);
+    // Frees what the last run left.
+    ~LanguageServer();
+    LanguageServer(const LanguageServer&) = delete;
+    LanguageServer& operator=(const LanguageServer&) = delete;
 
     // Answers one message body, as read from the stream.
     void handle(const std::string& body);
