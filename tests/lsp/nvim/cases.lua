@@ -92,7 +92,7 @@ function cases.hover_forward_label()
   local buffer = open('main.asm', { ' ORG 100H', ' CALL LATER', 'LATER: EQU 0ABCDH', ' END' })
   diagnostics_become(buffer, 0)
   local answer = ask(buffer, 'textDocument/hover', at(buffer, 1, 7))
-  check(answer.err == nil, vim.inspect(answer.err))
+  check((answer.err or answer.error) == nil, vim.inspect(answer))
   local text = answer.result.contents.value
   check(text:find('LATER', 1, true) and text:find('0ABCDH (43981)', 1, true) and text:find('main.asm:3', 1, true),
     text)
