@@ -41,8 +41,7 @@ void collect_report(const GnuReport& report)
                 {place_name(report.place.file), report.place.line, report.column, report.text});
         return;
     }
-    collecting->reports.push_back({report.code, std::strcmp(report.kind, "warning") == 0,
-                                   place_name(report.place.file), report.place.line, report.column, report.text, {}});
+    collecting->reports.push_back({report.code, std::strcmp(report.kind, "warning") == 0, place_name(report.place.file), report.place.line, report.column, report.text, {}});
 }
 
 // The listing line of text, of length characters up to its line feed:

@@ -35,8 +35,15 @@ constexpr uint32_t macro_lines_shown = 5;
 constexpr size_t most_diagnostics = 1000;
 
 // LSP's kinds of symbols and of completion items.
-enum SymbolKind { symbol_namespace = 3, symbol_method = 6, symbol_function = 12, symbol_constant = 14 };
-enum CompletionKind { item_function = 3, item_variable = 6, item_module = 9, item_keyword = 14, item_constant = 21 };
+enum SymbolKind { symbol_namespace = 3,
+                  symbol_method = 6,
+                  symbol_function = 12,
+                  symbol_constant = 14 };
+enum CompletionKind { item_function = 3,
+                      item_variable = 6,
+                      item_module = 9,
+                      item_keyword = 14,
+                      item_constant = 21 };
 
 json position_json(long line, long character) { return {{"line", line}, {"character", character}}; }
 
@@ -699,8 +706,8 @@ json LanguageServer::completion(const json& params)
     // The name typed so far, in upper case.
     size_t start = column;
     while (start > 0 && label_char_class[static_cast<unsigned char>(line[start - 1] >= 'a' && line[start - 1] <= 'z'
-                                                                          ? line[start - 1] - 'a' + 'A'
-                                                                          : line[start - 1])] != 0)
+                                                                        ? line[start - 1] - 'a' + 'A'
+                                                                        : line[start - 1])] != 0)
         --start;
     std::string prefix;
     for (size_t i = start; i < column; ++i)

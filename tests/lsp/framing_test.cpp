@@ -44,17 +44,22 @@ TEST(Framing, ReadsBodiesAndPassesOverBrokenHeaders)
 TEST(Documents, ChangesAtUtf16PositionsAndUris)
 {
     // "é" is one UTF-16 unit in two bytes, "😀" two units in four.
-    std::string text = "A\xC3\xA9" "B\r\n\xF0\x9F\x98\x80X\nlast";
+    std::string text = "A\xC3\xA9"
+                       "B\r\n\xF0\x9F\x98\x80X\nlast";
     apply_change(text, {0, 2}, {0, 3}, "C");
-    EXPECT_EQ(text, "A\xC3\xA9" "C\r\n\xF0\x9F\x98\x80X\nlast");
+    EXPECT_EQ(text, "A\xC3\xA9"
+                    "C\r\n\xF0\x9F\x98\x80X\nlast");
     apply_change(text, {1, 2}, {1, 3}, "Y");
-    EXPECT_EQ(text, "A\xC3\xA9" "C\r\n\xF0\x9F\x98\x80Y\nlast");
+    EXPECT_EQ(text, "A\xC3\xA9"
+                    "C\r\n\xF0\x9F\x98\x80Y\nlast");
     // Past the end of a line, or of the text: at its end.
     apply_change(text, {2, 99}, {7, 0}, "!");
-    EXPECT_EQ(text, "A\xC3\xA9" "C\r\n\xF0\x9F\x98\x80Y\nlast!");
+    EXPECT_EQ(text, "A\xC3\xA9"
+                    "C\r\n\xF0\x9F\x98\x80Y\nlast!");
     LineIndex lines(text);
     EXPECT_EQ(lines.line_count(), 3U);
-    EXPECT_EQ(lines.line(0), "A\xC3\xA9" "C");
+    EXPECT_EQ(lines.line(0), "A\xC3\xA9"
+                             "C");
     EXPECT_EQ(utf16_column(lines.line(1), 5), 3);
 
     EXPECT_EQ(path_of_uri("file:///home/me/my%20file.asm"), "/home/me/my file.asm");

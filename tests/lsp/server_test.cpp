@@ -239,20 +239,20 @@ TEST_F(Server, DefinitionFollowsBlocksQualifiersMacrosAndFiles)
 {
     write_file("lib.inc", " END\n");
     open("main.asm",
-         "OUTER: LOCAL\n"      // 0
-         "INNER: LOCAL\n"      // 1
-         "SPOT: NOP\n"         // 2
-         " JR SPOT\n"          // 3
-         " ENDL\n"             // 4
-         "SPOT: NOP\n"         // 5
-         " ENDL\n"             // 6
+         "OUTER: LOCAL\n"            // 0
+         "INNER: LOCAL\n"            // 1
+         "SPOT: NOP\n"               // 2
+         " JR SPOT\n"                // 3
+         " ENDL\n"                   // 4
+         "SPOT: NOP\n"               // 5
+         " ENDL\n"                   // 6
          " CALL OUTER!INNER!SPOT\n"  // 7
-         " CALL OUTER!SPOT\n"  // 8
-         " MACRO TWICE\n"      // 9
-         " NOP\n"              // 10
-         " ENDM\n"             // 11
-         " TWICE\n"            // 12
-         " INCLUDE lib.inc\n"  // 13
+         " CALL OUTER!SPOT\n"        // 8
+         " MACRO TWICE\n"            // 9
+         " NOP\n"                    // 10
+         " ENDM\n"                   // 11
+         " TWICE\n"                  // 12
+         " INCLUDE lib.inc\n"        // 13
          " END\n");
     auto line_of = [&](long line, long character) {
         json place = call("textDocument/definition", at("main.asm", line, character));
