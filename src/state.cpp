@@ -93,6 +93,8 @@ ErrorCode extra_warning;
 long extra_warning_line;
 std::string message_text;
 Culprit culprit;
+void (*report_sink)(const GnuReport& report);
+void (*abort_handler)();
 
 void reset_report_state()
 {
@@ -113,6 +115,7 @@ std::vector<std::string> files_read;
 std::string stdin_text;
 bool stdin_read;
 std::unordered_set<std::string> source_names;
+const std::unordered_map<std::string, std::string>* open_documents;
 
 void reset_source_state()
 {
@@ -141,11 +144,13 @@ uint32_t label_index_mask;
 uint32_t label_index_count;
 char* label_arena_next;
 size_t label_arena_left;
+std::vector<void*> label_arena_chunks;
 
 void reset_label_state()
 {
     label_arena_next = nullptr;
     label_arena_left = 0;
+    label_arena_chunks.clear();
     label_table_count = 0;
     std::free(label_index);
     label_index = nullptr;
@@ -286,6 +291,7 @@ size_t list_source_length;
 int list_comment_mode;
 char list_pending_text[list_line_room];
 int list_pending_length;
+void (*listing_line_sink)(const char* text, size_t length);
 
 void reset_listing_state()
 {

@@ -371,6 +371,23 @@ struct Culprit {
     char text[2 * line_buffer_size];
 };
 extern Culprit culprit;
+// A program that shows the reports itself (mirk-lsp) takes each line of
+// the GNU form here instead of its being written on standard error: the
+// message code of an error or warning of a line (none for a note and a
+// fatal message), its place (no file for one named by the program), the
+// column, the kind ("error", "warning", "note") and the text.
+struct GnuReport {
+    ErrorCode code;
+    SourcePlace place;
+    int column;
+    const char* kind;
+    const char* text;
+};
+extern void (*report_sink)(const GnuReport& report);
+// When set, what abort_run does in place of ending the process once the
+// output files are settled; it must not return (mirk-lsp throws). Both
+// are set by the program and left alone by the resets.
+extern void (*abort_handler)();
 void reset_report_state();
 
 // ---------------------------------------------------------------- character tables (source)
@@ -397,6 +414,10 @@ extern bool stdin_read;
 // The name of every source file opened, kept for the whole run: labels
 // and macros name the file they were defined in after it is closed.
 extern std::unordered_set<std::string> source_names;
+// The texts of the documents that an editor holds open, by their names as
+// normal_file_name gives them: a source or INCBIN file of such a name is
+// read from its text rather than from the disk. None for mirk.
+extern const std::unordered_map<std::string, std::string>* open_documents;
 void reset_source_state();
 
 // ---------------------------------------------------------------- keywords (source)
@@ -425,6 +446,9 @@ extern uint32_t label_index_mask;   // slots - 1
 extern uint32_t label_index_count;  // slots in use
 extern char* label_arena_next;      // the room left in the chunk that
 extern size_t label_arena_left;     // tables and records are cut from
+// Every chunk cut so far, for a program that assembles again in the same
+// process (mirk-lsp) and frees them in between.
+extern std::vector<void*> label_arena_chunks;
 void reset_label_state();           // forgets every table (tests); the driver builds the root
 // Each pass starts outside every LOCAL block, with SCOPE off.
 void start_pass_labels();
@@ -627,6 +651,10 @@ constexpr int list_line_room = list_pending_size + listing_columns.bytes_per_lin
                                static_cast<int>(sizeof listing_columns.comment_mark) - 1 + line_buffer_size + 1;
 extern char list_pending_text[list_line_room];
 extern int list_pending_length;
+// When set, each listing line is given here as it is written: its text
+// from the address up to the line feed, and its length (mirk-lsp shows the
+// address and bytes of a line).
+extern void (*listing_line_sink)(const char* text, size_t length);
 void reset_listing_state();
 
 // ---------------------------------------------------------------- object file (output)

@@ -64,10 +64,15 @@ const std::vector<uint8_t>* file_part(const SourceFile* file, uint32_t offset, u
     if (auto kept = included_bytes.find(key); kept != included_bytes.end())
         return &kept->second;
     std::vector<uint8_t> bytes(count);
-    if (std::fseek(file->file, static_cast<long>(offset), SEEK_SET) != 0)
-        return nullptr;
-    if (count > 0 && std::fread(bytes.data(), 1, count, file->file) != count)
-        return nullptr;
+    if (file->file == nullptr) {
+        // An open document: its text is the buffer, which holds it whole.
+        std::memcpy(bytes.data(), file->buffer + offset, count);
+    } else {
+        if (std::fseek(file->file, static_cast<long>(offset), SEEK_SET) != 0)
+            return nullptr;
+        if (count > 0 && std::fread(bytes.data(), 1, count, file->file) != count)
+            return nullptr;
+    }
     return &included_bytes.emplace(std::move(key), std::move(bytes)).first->second;
 }
 
@@ -77,7 +82,9 @@ const std::vector<uint8_t>* file_part(const SourceFile* file, uint32_t offset, u
 [[nodiscard]] ErrorCode include_bytes(SourceFile* file, int32_t offset, int32_t count, bool count_given)
 {
     FileVersion version{};
-    if (!version_of(file->file, version)) {
+    if (file->file == nullptr) {
+        version.size = file->buffer_end;
+    } else if (!version_of(file->file, version)) {
         release_source_file(file);
         return ErrorCode::incbin_unreadable;
     }

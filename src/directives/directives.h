@@ -112,6 +112,9 @@ void operation_word(const char* text, char* word);
 void line_operation_word(char* word);
 MacroRecord* find_macro(const char* name);
 MacroRecord* new_macro();
+// Frees every macro and its body, and resets the macro state: for a
+// program that assembles again in the same process.
+void release_macros();
 // A line whose operation names the macro m: binds the arguments that
 // follow col and starts an expansion of m, on top of those under way.
 // A call past max_macro_depth levels, or one that takes the body lines of

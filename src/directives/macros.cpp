@@ -188,6 +188,19 @@ MacroRecord* new_macro()
     return m;
 }
 
+void release_macros()
+{
+    for (MacroRecord* m = macro_list; m != nullptr;) {
+        MacroRecord* next = m->next;
+        for (uint32_t i = 0; i < m->line_count; ++i)
+            std::free(m->lines[i].text);
+        std::free(m->lines);
+        std::free(m);
+        m = next;
+    }
+    reset_macro_state();
+}
+
 MacroRecord* find_macro(const char* name)
 {
     // The first character turns away most macros before the whole names

@@ -34,6 +34,8 @@ void write_source_text(bool comment, int fill_bytes = 0)
     copy_line_text(text + n, list_source_copy, list_source_length);
     n += list_source_length;
     text[n++] = '\n';
+    if (listing_line_sink != nullptr)
+        listing_line_sink(text, n);
     // The program has a single thread: no lock is taken for the write.
     write_bytes(text, n, listing_file);
     check_listing_io();

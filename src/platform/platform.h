@@ -82,6 +82,10 @@ FILE* create_new_file(const char* name, bool& exists);
 // name that leads to nothing yet.
 bool is_direct_output(const char* name);
 
+// A stream open for writing that drops everything written to it (the
+// system's null device), or none when it cannot be opened.
+FILE* open_null_output();
+
 // Has one of the standard streams pass bytes unchanged: on Windows no
 // CR is added before a line feed, none is taken away, and Ctrl-Z ends
 // nothing. Elsewhere streams are so already.

@@ -238,4 +238,6 @@ bool version_of(FILE* file, FileVersion& version)
     return true;
 }
 
+FILE* open_null_output() { return std::fopen("/dev/null", "wb"); }
+
 #endif

@@ -186,4 +186,6 @@ bool version_of(FILE* file, FileVersion& version)
     return true;
 }
 
+FILE* open_null_output() { return std::fopen("NUL", "wb"); }
+
 #endif

@@ -109,6 +109,8 @@ void abort_run()
 {
     std::fflush(console);
     abandon_outputs();
+    if (abort_handler != nullptr)
+        abort_handler();
     std::exit(1);
 }
 

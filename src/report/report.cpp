@@ -288,6 +288,10 @@ void report_text(ErrorCode code, bool gnu, char* text, size_t size)
     }
 }
 
+// The code of the report whose line write_gnu_line is writing, none for
+// a note and a fatal message.
+ErrorCode code_being_written = ErrorCode::none;
+
 // The report of code in the GNU form, at line number of the current file
 // (or at the macro body line, the call of a macro or the -D argument it
 // belongs to), with its notes.
@@ -306,7 +310,9 @@ void write_gnu_report(ErrorCode code, long number)
         column = macro_calls[macro_depth].call_column;
         skip = 1;
     }
+    code_being_written = code;
     write_gnu_line(place, column, is_warning(code) ? "warning" : "error", text);
+    code_being_written = ErrorCode::none;
     if (code == ErrorCode::duplicate_label && found_label != nullptr && found_label->def_file != nullptr)
         write_gnu_line({found_label->def_file, found_label->def_line}, 1, "note", "first defined here");
     if (define_being_read == nullptr)
@@ -438,6 +444,10 @@ void blame_argument_count(const MacroRecord* macro, int arguments)
 
 void write_gnu_line(SourcePlace place, int column, const char* kind, const char* text)
 {
+    if (report_sink != nullptr) {
+        report_sink(GnuReport{code_being_written, place, column, kind, text});
+        return;
+    }
     // What the console printed so far comes first.
     std::fflush(console);
     if (place.file == nullptr)

@@ -105,7 +105,7 @@ inline void check_value_fits(int32_t value, int bits)
 // The one way out of an aborted run: closes the output files as they are,
 // puts in place the listing of a run that got as far as assembling,
 // removes the other temporary files and ends the process with exit
-// status 1.
+// status 1; where abort_handler is set, leaves through it instead.
 [[noreturn]] void abort_run();
 // Each prints its message and aborts the run.
 [[noreturn]] void out_of_memory();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,18 +34,16 @@ size_t folder_length(const char* name)
     return length;
 }
 
-// The places where an INCLUDE of name is looked for, in order: the name
-// as given; unless it is absolute, then the name in the folder of the
-// including file and in each -I folder. A place that repeats the name as
-// given is left out.
-std::vector<std::string> include_places(const char* name, const SourceFile* includer)
+}  // namespace
+
+std::vector<std::string> include_places(const char* name, const char* includer)
 {
     std::vector<std::string> places{name};
     if (is_absolute_name(name))
         return places;
-    size_t own = folder_length(includer->name);
+    size_t own = folder_length(includer);
     if (own > 0)
-        places.push_back(std::string(includer->name, own) + name);
+        places.push_back(std::string(includer, own) + name);
     for (const char* folder : include_folders) {
         std::string place = folder;
         if (place.empty())
@@ -56,7 +55,45 @@ std::vector<std::string> include_places(const char* name, const SourceFile* incl
     return places;
 }
 
-}  // namespace
+
+std::string normal_file_name(const char* name)
+{
+    // A name from the current folder is taken from its full name.
+    std::string text = name;
+    if (!is_absolute_name(name)) {
+        std::error_code error;
+        std::string folder = std::filesystem::current_path(error).string();
+        if (!error)
+            text = folder + "/" + text;
+    }
+    // The separators and the parts of the name, the root (a leading
+    // separator or a drive letter) kept apart.
+    size_t root = 0;
+    if (text.size() >= 2 && text[1] == ':')
+        root = 2;
+    bool from_top = root < text.size() && is_folder_separator(text[root]);
+    size_t first = root;
+    while (first < text.size() && is_folder_separator(text[first]))
+        ++first;
+    std::vector<std::string> parts;
+    size_t start = first;
+    for (size_t i = first; i <= text.size(); ++i) {
+        if (i < text.size() && !is_folder_separator(text[i]))
+            continue;
+        std::string part = text.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !parts.empty() && parts.back() != "..")
+            parts.pop_back();
+        else if (part != ".." || !from_top)
+            parts.push_back(part);
+    }
+    std::string normal = text.substr(0, root) + (from_top ? "/" : "");
+    for (size_t i = 0; i < parts.size(); ++i)
+        normal += (i > 0 ? "/" : "") + parts[i];
+    return normal;
+}
 
 namespace {
 
@@ -75,6 +112,31 @@ void check_unchanged(const SourceFile* file, const char* name)
 }  // namespace
 
 namespace {
+
+// The text of the open document of name, none when it is not one.
+const std::string* open_document_text(const char* name)
+{
+    if (open_documents == nullptr || open_documents->empty())
+        return nullptr;
+    auto found = open_documents->find(normal_file_name(name));
+    return found != open_documents->end() ? &found->second : nullptr;
+}
+
+// A source whose lines are taken from text, which the record copies as
+// its buffer, so the reader never asks a stream for more.
+void fill_from_text(SourceFile* file, const std::string& text)
+{
+    size_t size = text.size();
+    // The byte after the text is room for the NUL that bounds a scan.
+    file->buffer = static_cast<char*>(std::malloc(size + 1));
+    if (file->buffer == nullptr)
+        out_of_memory();
+    std::memcpy(file->buffer, text.data(), size);
+    file->buffer[size] = '\0';
+    file->buffer_start = 0;
+    file->buffer_end = size;
+    file->buffer_at_end = true;
+}
 
 // The name that reports give standard input as the source.
 constexpr char stdin_source_name[] = "<stdin>";
@@ -104,16 +166,7 @@ void read_stdin_once()
 void fill_from_stdin(SourceFile* file)
 {
     read_stdin_once();
-    size_t size = stdin_text.size();
-    // The byte after the text is room for the NUL that bounds a scan.
-    file->buffer = static_cast<char*>(std::malloc(size + 1));
-    if (file->buffer == nullptr)
-        out_of_memory();
-    std::memcpy(file->buffer, stdin_text.data(), size);
-    file->buffer[size] = '\0';
-    file->buffer_start = 0;
-    file->buffer_end = size;
-    file->buffer_at_end = true;
+    fill_from_text(file, stdin_text);
     // An INCLUDE of the file that standard input comes from is one of
     // itself.
     identity_of(stdin, file->identity);
@@ -136,6 +189,16 @@ void note_file_read(const char* name)
 
 bool open_source_file(SourceFile* file, const char* name, OpenFailure& why)
 {
+    if (const std::string* text = open_document_text(name); text != nullptr) {
+        // The file on the disk, when there is one, is the same file to an
+        // INCLUDE of it; one that is only in the editor is told apart by
+        // its name.
+        if (!identity_of_name(name, file->identity))
+            file->identity = {UINT64_MAX, std::hash<std::string>{}(normal_file_name(name))};
+        fill_from_text(file, *text);
+        file->file = nullptr;
+        return true;
+    }
     file->file = open_regular_file(name, file->identity, why);
     return file->file != nullptr;
 }
@@ -174,7 +237,8 @@ SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failur
             out_of_memory();
         std::memcpy(file->name, place.c_str(), place.size() + 1);
         file->lasting_name = source_names.insert(place).first->c_str();
-        check_unchanged(file, file->name);
+        if (file->file != nullptr)
+            check_unchanged(file, file->name);
         note_file_read(file->name);
         return file;
     }
@@ -196,7 +260,7 @@ SourceFile* open_first_place(std::vector<std::string> places, FileLookup& failur
 
 SourceFile* open_included_file(const char* name, const SourceFile* includer, FileLookup& failure)
 {
-    return open_first_place(include_places(name, includer), failure);
+    return open_first_place(include_places(name, includer->name), failure);
 }
 
 SourceFile* new_source_file(const char* name, const SourceFile* includer)

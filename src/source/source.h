@@ -114,6 +114,15 @@ SourceFile* open_included_file(const char* name, const SourceFile* includer, Fil
 SourceFile* new_source_file(const char* name, const SourceFile* includer = nullptr);
 // Closes and releases a SourceFile record.
 void release_source_file(SourceFile* file);
+// The places where an INCLUDE or INCBIN of name in the file includer is
+// looked for, in order: the name as given; unless it is absolute, then the
+// name in the folder of includer and in each -I folder. A place that
+// repeats the name as given is left out.
+std::vector<std::string> include_places(const char* name, const char* includer);
+// The full name of name (from the current folder when it is relative)
+// with its "." parts, its empty parts and each "folder/.." taken out, and
+// '/' between its parts: the key of an open document.
+std::string normal_file_name(const char* name);
 
 // ---------------------------------------------------------------- keywords
 

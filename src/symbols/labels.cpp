@@ -34,6 +34,7 @@ void* arena_take(size_t size)
         auto* chunk = static_cast<char*>(std::malloc(arena_chunk_size));
         if (chunk == nullptr)
             return nullptr;
+        label_arena_chunks.push_back(chunk);
         label_arena_next = chunk;
         label_arena_left = arena_chunk_size;
     }
@@ -277,4 +278,12 @@ void create_root_label()
     root_label = root;
     block_stack[1] = root;
     local_level = 1;
+}
+
+void release_label_tables()
+{
+    for (void* chunk : label_arena_chunks)
+        std::free(chunk);
+    std::free(root_label);
+    reset_label_state();
 }

@@ -31,3 +31,6 @@ ErrorCode find_label(const char* name, int32_t& value, LabelTable*& table);
 // Creates the root label with an empty table as block 1; ends the run
 // when memory is exhausted.
 void create_root_label();
+// Frees every table and record and the root label, and resets the label
+// state: for a program that assembles again in the same process.
+void release_label_tables();

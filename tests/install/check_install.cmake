@@ -46,6 +46,7 @@ endif()
 set(docs "${prefix}/share/doc/mirk")
 foreach(file IN ITEMS "${program}" "${page}" "${prefix}/bin/mirkdis" "${prefix}/share/man/man1/mirkdis.1${page_suffix}"
                       "${prefix}/bin/mirksim" "${prefix}/share/man/man1/mirksim.1${page_suffix}"
+                      "${prefix}/bin/mirk-lsp" "${prefix}/share/man/man1/mirk-lsp.1${page_suffix}"
                       "${docs}/README.md" "${docs}/LICENSE")
   if(NOT EXISTS "${file}")
     fail("not installed: ${file}")

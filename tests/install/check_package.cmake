@@ -85,6 +85,7 @@ endif()
 foreach(file IN ITEMS ./usr/bin/mirk ./usr/share/man/man1/mirk.1.gz
                       ./usr/bin/mirkdis ./usr/share/man/man1/mirkdis.1.gz
                       ./usr/bin/mirksim ./usr/share/man/man1/mirksim.1.gz
+                      ./usr/bin/mirk-lsp ./usr/share/man/man1/mirk-lsp.1.gz
                       ./usr/share/doc/mirk/README.md ./usr/share/doc/mirk/copyright
                       ./usr/share/doc/mirk/changelog.Debian.gz)
   string(REPLACE "." "\\." pattern "${file}")

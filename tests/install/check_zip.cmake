@@ -34,7 +34,7 @@ execute_process(COMMAND "${CMAKE_COMMAND}" -E tar tf "${zip}" RESULT_VARIABLE st
 string(REGEX REPLACE "\n$" "" listed "${listed}")
 string(REPLACE "\n" ";" listed "${listed}")
 list(SORT listed)
-set(wanted LICENSE README.md mirk.exe mirk.txt mirkdis.exe mirkdis.txt mirksim.exe mirksim.txt)
+set(wanted LICENSE README.md mirk-lsp.exe mirk-lsp.txt mirk.exe mirk.txt mirkdis.exe mirkdis.txt mirksim.exe mirksim.txt)
 if(NOT listed STREQUAL wanted)
   fail("the zip holds ${listed}, not ${wanted}")
 endif()
