@@ -144,13 +144,13 @@ uint32_t label_index_mask;
 uint32_t label_index_count;
 char* label_arena_next;
 size_t label_arena_left;
-std::vector<void*> label_arena_chunks;
+char* label_arena_chunks;
 
 void reset_label_state()
 {
     label_arena_next = nullptr;
     label_arena_left = 0;
-    label_arena_chunks.clear();
+    label_arena_chunks = nullptr;
     label_table_count = 0;
     std::free(label_index);
     label_index = nullptr;

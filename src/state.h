@@ -448,7 +448,7 @@ extern char* label_arena_next;      // the room left in the chunk that
 extern size_t label_arena_left;     // tables and records are cut from
 // Every chunk cut so far, for a program that assembles again in the same
 // process (mirk-lsp) and frees them in between.
-extern std::vector<void*> label_arena_chunks;
+extern char* label_arena_chunks;  // the last chunk taken, which begins with the address of the one before
 void reset_label_state();           // forgets every table (tests); the driver builds the root
 // Each pass starts outside every LOCAL block, with SCOPE off.
 void start_pass_labels();

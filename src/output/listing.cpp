@@ -105,8 +105,7 @@ void start_line_at(int32_t at)
 }
 
 // Puts b, which stands at address at, on the listing line being built.
-// Inlined into each of its few callers, which run for every byte listed.
-[[gnu::always_inline]] inline void list_byte(uint8_t b, int32_t at)
+inline void list_byte(uint8_t b, int32_t at)
 {
     if (list_line_pending || list_bytes_on_line == columns.bytes_per_line)
         start_line_at(at);

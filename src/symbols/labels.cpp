@@ -19,10 +19,28 @@ unsigned label_hash(const char* name)
 
 namespace {
 
-// Tables and records are never freed, so they are cut one after another
-// from chunks of the heap: a record takes the room of its name and no
-// more (a heap block per record would take up to half as much again).
+// Tables and records live until the run's label tables are released,
+// so they are cut one after another from chunks of the heap: a record
+// takes the room of its name and no more (a heap block per record would
+// take up to half as much again). Each chunk begins with the address of
+// the chunk taken before it, so that releasing them needs no list of its
+// own.
 constexpr size_t arena_chunk_size = 16 * 1024;
+constexpr size_t arena_link_size = alignof(std::max_align_t) > sizeof(void*) ? alignof(std::max_align_t) : sizeof(void*);
+
+// A new chunk, linked to those before it; false when the heap is
+// exhausted.
+[[gnu::noinline]] bool new_arena_chunk()
+{
+    auto* chunk = static_cast<char*>(std::malloc(arena_chunk_size));
+    if (chunk == nullptr)
+        return false;
+    std::memcpy(chunk, &label_arena_chunks, sizeof label_arena_chunks);
+    label_arena_chunks = chunk;
+    label_arena_next = chunk + arena_link_size;
+    label_arena_left = arena_chunk_size - arena_link_size;
+    return true;
+}
 
 // size bytes aligned for the pointers in a record, or none when the heap
 // is exhausted.
@@ -30,14 +48,8 @@ void* arena_take(size_t size)
 {
     constexpr size_t align = alignof(void*);
     size = (size + align - 1) & ~(align - 1);
-    if (size > label_arena_left) {
-        auto* chunk = static_cast<char*>(std::malloc(arena_chunk_size));
-        if (chunk == nullptr)
-            return nullptr;
-        label_arena_chunks.push_back(chunk);
-        label_arena_next = chunk;
-        label_arena_left = arena_chunk_size;
-    }
+    if (size > label_arena_left && !new_arena_chunk())
+        return nullptr;
     void* taken = label_arena_next;
     label_arena_next += size;
     label_arena_left -= size;
@@ -282,8 +294,12 @@ void create_root_label()
 
 void release_label_tables()
 {
-    for (void* chunk : label_arena_chunks)
+    for (char* chunk = label_arena_chunks; chunk != nullptr;) {
+        char* before = nullptr;
+        std::memcpy(&before, chunk, sizeof before);
         std::free(chunk);
+        chunk = before;
+    }
     std::free(root_label);
     reset_label_state();
 }
