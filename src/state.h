@@ -194,7 +194,7 @@ constexpr int max_macro_depth = 32;  // expansions under way at once
 // The body lines that the calls inside one outermost expansion may add
 // up to: calls that branch (two or more calls on each level) would
 // otherwise run for hours inside the depth limit.
-constexpr int64_t max_nested_macro_lines = int64_t{1} << 20;
+constexpr int64_t max_nested_macro_lines = int64_t{1} << 16;
 
 // One body line of a macro, as written.
 struct MacroLine {
