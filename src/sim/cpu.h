@@ -82,7 +82,23 @@ private:
     template <bool traced>
     Stop run_until(uint64_t limit);
     Stop step();
+    // Carries out an instruction whose bytes the pc has already passed.
     void execute(const SimInstruction& in);
+    // The groups of instructions that execute chooses among; kw is the
+    // instruction's keyword.
+    void execute_move(const SimInstruction& in);
+    void execute_stack(const SimInstruction& in, int kw);
+    void execute_exchange(const SimInstruction& in, int kw);
+    void execute_add(const SimInstruction& in, int kw);
+    void execute_logic(const SimInstruction& in, int kw);
+    void execute_compare(const SimInstruction& in, int kw);
+    void execute_inc_dec(const SimInstruction& in, int kw);
+    void execute_block(const SimInstruction& in, int kw);
+    void execute_decimal(const SimInstruction& in, int kw);
+    void execute_shift(const SimInstruction& in, int kw);
+    void execute_jump(const SimInstruction& in, int kw);
+    void execute_call(const SimInstruction& in, int kw);
+    void execute_control(const SimInstruction& in, int kw);
     void do_return(int width);
 
     Machine& m_;
