@@ -74,10 +74,10 @@ constexpr auto digit_values = make_digit_values();
 // The index just past the number that starts at text[start].
 int number_end(const char* text, int start)
 {
-    int i = start + 1;
-    while (number_chars.of[static_cast<unsigned char>(text[i])])
-        ++i;
-    return i;
+    const char* c = text + start + 1;
+    while (number_chars.of[static_cast<unsigned char>(*c)])
+        ++c;
+    return static_cast<int>(c - text);
 }
 
 // The value of the number text[start..end); value is written only when
@@ -119,10 +119,10 @@ int number_end(const char* text, int start)
 // The index just past the name that starts at text[start].
 int name_end(const char* text, int start)
 {
-    int i = start;
-    while (is_ident(text[i]))
-        ++i;
-    return i;
+    const char* c = text + start;
+    while (is_ident(*c))
+        ++c;
+    return static_cast<int>(c - text);
 }
 
 // Looks up the label reference text[start..end) where it stands, ended for
