@@ -105,8 +105,8 @@ int number_end(const char* text, int start)
         }
     }
     uint32_t v = 0;
-    for (int k = first; k < last; ++k) {
-        uint32_t d = digit_values.of[static_cast<unsigned char>(text[k])];
+    for (const char *c = text + first, *end_of_digits = text + last; c < end_of_digits; ++c) {
+        uint32_t d = digit_values.of[static_cast<unsigned char>(*c)];
         if (d < radix)
             v = v * radix + d;
         else if (d != digit_separator)
