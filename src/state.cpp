@@ -263,7 +263,8 @@ int macro_depth;
 const MacroRecord* too_deep_macro;
 int64_t nested_macro_lines;
 std::vector<char*> kept_call_files;
-int macro_line_fed;
+LineSource line_fed_from;
+SourcePlace rept_line_place;
 
 void reset_macro_state()
 {
@@ -278,7 +279,8 @@ void reset_macro_state()
             std::free(text);
         call = MacroCall{};
     }
-    macro_line_fed = 0;
+    line_fed_from = LineSource::file;
+    rept_line_place = {};
     start_pass_macros();
 }
 

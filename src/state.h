@@ -535,6 +535,7 @@ struct ReptFrame {
     int32_t count;
     int32_t iteration;
     size_t next_line;
+    SourcePlace place;  // of the REPT line, kept with keep_places
 };
 extern ReptFrame rept_frames[max_rept_levels + 1];  // entries 1..16
 extern int rept_depth;
@@ -592,9 +593,12 @@ extern int64_t nested_macro_lines;                  // body lines of the calls i
 // The names of files that ended while expansions called from them were
 // under way (an END in a body), for the records of those calls.
 extern std::vector<char*> kept_call_files;
-// The line being assembled is the body line next_line - 1 of the
-// innermost expansion (0: it comes from a REPT block inside it).
-extern int macro_line_fed;
+// What gave the line being assembled: the file, the innermost expansion
+// (its body line next_line - 1) or the innermost REPT block.
+extern LineSource line_fed_from;
+// The place of the line being assembled when a REPT block gave it, kept
+// with keep_places: its body lines follow the REPT line where it stands.
+extern SourcePlace rept_line_place;
 void reset_macro_state();
 // Each pass starts with no expansion running; the macros defined stay.
 void start_pass_macros();

@@ -475,7 +475,7 @@ bool macro_feed_line(size_t& length)
     std::memcpy(line, body.text, body.length + size_t{1});
     // Until a parameter is replaced, the line is the body line as written.
     length = static_cast<size_t>(substitute_params(call, body.first_param, body.length));
-    macro_line_fed = 1;
+    line_fed_from = LineSource::macro;
     if (index == 0 && m->param_count != call.arg_count) {
         line_err = ErrorCode::missing_macro_param;
         blame_argument_count(m, call.arg_count);

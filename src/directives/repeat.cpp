@@ -89,6 +89,8 @@ ErrorCode do_rept()
     rept_collecting = 1;
     rept_collection = {count, 0, 0, e == ErrorCode::none, static_cast<uint8_t>(current_line_source()), rept_depth, macro_depth};
     collected_frame().lines.clear();
+    if (keep_places)
+        collected_frame().place = line_place();
     return e;
 }
 
@@ -138,7 +140,9 @@ bool rept_feed_line()
         frame.next_line = 0;
     }
     const std::string& text = frame.lines[frame.next_line++];
-    macro_line_fed = 0;
+    line_fed_from = LineSource::rept;
+    if (keep_places)
+        rept_line_place = {frame.place.file, frame.place.line + static_cast<long>(frame.next_line)};
     std::memcpy(line, text.c_str(), text.size() + 1);
     // The lines of an inner block being read keep their @@, which stands
     // for the inner block's number.

@@ -155,6 +155,7 @@ size_t read_source_line()
             if ((macro_depth | rept_depth) != 0)
                 continue;
         }
+        line_fed_from = LineSource::file;
         int length = read_file_line();
         if (length < 0)
             return 0;

@@ -156,7 +156,7 @@ LineField field_of(ErrorCode code)
 // Whether the line being assembled is a macro body line, and the text
 // that its place shows: the body line as written rather than line, in
 // which the parameters have been replaced.
-bool from_macro_body() { return macro_depth > 0 && macro_line_fed && macro_calls[macro_depth].next_line > 0; }
+bool from_macro_body() { return macro_depth > 0 && line_fed_from == LineSource::macro && macro_calls[macro_depth].next_line > 0; }
 const char* shown_text()
 {
     if (!from_macro_body())
@@ -300,7 +300,7 @@ void write_gnu_report(ErrorCode code, long number)
     char text[4 * line_buffer_size];
     report_text(code, true, text, sizeof text);
     SourcePlace place = line_place();
-    if (define_being_read == nullptr && !from_macro_body() && cur_file != nullptr)
+    if (define_being_read == nullptr && !from_macro_body() && line_fed_from != LineSource::rept && cur_file != nullptr)
         place.line = number;
     int column = culprit.code == code && culprit.column > 0 ? culprit.column : column_in(shown_text(), field_of(code));
     // The count of arguments is the call's fault.

@@ -35,7 +35,9 @@ inline SourcePlace line_place()
 {
     if (define_being_read != nullptr)
         return {define_being_read, 0};
-    if (macro_depth > 0 && macro_line_fed) {
+    if (line_fed_from == LineSource::rept && keep_places)
+        return rept_line_place;
+    if (macro_depth > 0 && line_fed_from == LineSource::macro) {
         const MacroCall& call = macro_calls[macro_depth];
         return {call.macro->def_file, call.macro->def_line + static_cast<long>(call.next_line)};
     }
