@@ -401,6 +401,21 @@ bool LanguageServer::text_of(const std::string& path, std::string& text) const
     return true;
 }
 
+bool LanguageServer::document_at(const json& params, DocumentAt& document)
+{
+    document.path = path_of(params);
+    if (documents_.count(document.path) == 0 || !text_of(document.path, document.text))
+        return false;
+    assemble_for(document.path);
+    document.lines = LineIndex(document.text);
+    if (params.contains("position")) {
+        document.at = position_of(params.at("position"));
+        document.line = document.lines.line(document.at.line);
+        document.column = byte_column(document.line, document.at.character);
+    }
+    return true;
+}
+
 json LanguageServer::diagnostics_for(const std::string& path) const
 {
     json diagnostics = json::array();
@@ -472,15 +487,14 @@ json LanguageServer::diagnostics_for(const std::string& path) const
 
 json LanguageServer::hover(const json& params)
 {
-    std::string path = path_of(params);
-    std::string text;
-    if (documents_.count(path) == 0 || !text_of(path, text))
+    DocumentAt d;
+    if (!document_at(params, d))
         return nullptr;
-    assemble_for(path);
-    TextPosition at = position_of(params.at("position"));
-    LineIndex lines(text);
-    std::string_view line = lines.line(at.line);
-    size_t column = byte_column(line, at.character);
+    const std::string& path = d.path;
+    const TextPosition& at = d.at;
+    const LineIndex& lines = d.lines;
+    std::string_view line = d.line;
+    size_t column = d.column;
     LineFields fields = fields_of(line);
     Word word;
     bool on_word = word_at(line, column, word);
@@ -530,15 +544,14 @@ json LanguageServer::hover(const json& params)
 
 json LanguageServer::definition(const json& params)
 {
-    std::string path = path_of(params);
-    std::string text;
-    if (documents_.count(path) == 0 || !text_of(path, text))
+    DocumentAt d;
+    if (!document_at(params, d))
         return nullptr;
-    assemble_for(path);
-    TextPosition at = position_of(params.at("position"));
-    LineIndex lines(text);
-    std::string_view line = lines.line(at.line);
-    size_t column = byte_column(line, at.character);
+    const std::string& path = d.path;
+    const TextPosition& at = d.at;
+    const LineIndex& lines = d.lines;
+    std::string_view line = d.line;
+    size_t column = d.column;
     LineFields fields = fields_of(line);
     auto location = [](const char* file, long def_line) {
         std::string name = normal_file_name(file);
@@ -583,16 +596,14 @@ json LanguageServer::definition(const json& params)
 
 json LanguageServer::references(const json& params)
 {
-    std::string path = path_of(params);
-    std::string text;
-    if (documents_.count(path) == 0 || !text_of(path, text))
+    DocumentAt d;
+    if (!document_at(params, d))
         return nullptr;
-    assemble_for(path);
-    TextPosition at = position_of(params.at("position"));
-    LineIndex lines(text);
-    std::string_view line = lines.line(at.line);
+    const TextPosition& at = d.at;
+    const LineIndex& lines = d.lines;
+    std::string_view line = d.line;
     Word word;
-    if (!word_at(line, byte_column(line, at.character), word))
+    if (!word_at(line, d.column, word))
         return nullptr;
     const LabelRecord* target = resolve_label(word.text, map_blocks(lines).path(at.line));
     if (target == nullptr)
@@ -637,12 +648,11 @@ json LanguageServer::references(const json& params)
 
 json LanguageServer::document_symbols(const json& params)
 {
-    std::string path = path_of(params);
-    std::string text;
-    if (documents_.count(path) == 0 || !text_of(path, text))
+    DocumentAt d;
+    if (!document_at(params, d))
         return nullptr;
-    assemble_for(path);
-    LineIndex lines(text);
+    const std::string& path = d.path;
+    const LineIndex& lines = d.lines;
     BlockMap blocks = map_blocks(lines);
     auto defined_here = [&](const char* file, long def_line) {
         return file != nullptr && def_line > 0 && normal_file_name(file) == path;
@@ -694,15 +704,14 @@ json LanguageServer::document_symbols(const json& params)
 
 json LanguageServer::completion(const json& params)
 {
-    std::string path = path_of(params);
-    std::string text;
-    if (documents_.count(path) == 0 || !text_of(path, text))
+    DocumentAt d;
+    if (!document_at(params, d))
         return nullptr;
-    assemble_for(path);
-    TextPosition at = position_of(params.at("position"));
-    LineIndex lines(text);
-    std::string_view line = lines.line(at.line);
-    size_t column = byte_column(line, at.character);
+    const std::string& path = d.path;
+    const TextPosition& at = d.at;
+    const LineIndex& lines = d.lines;
+    std::string_view line = d.line;
+    size_t column = d.column;
     // The name typed so far, in upper case.
     size_t start = column;
     while (start > 0 && label_char_class[static_cast<unsigned char>(line[start - 1] >= 'a' && line[start - 1] <= 'z'

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/in_process.h"
+#include "lsp/documents.h"
 
 class LanguageServer {
 public:
@@ -41,6 +42,21 @@ private:
         std::string main;
         // The files that this document's last run read, by normal name.
         std::set<std::string> files_read;
+    };
+    // What a request about a document reads: the open document, its text
+    // and lines, and (when the request gives a position) the line of the
+    // position and its byte column there. Filled in place, since the lines
+    // refer to the text.
+    struct DocumentAt {
+        std::string path;
+        std::string text;
+        LineIndex lines{std::string_view{}};
+        TextPosition at{};
+        std::string_view line;
+        size_t column = 0;
+        DocumentAt() = default;
+        DocumentAt(const DocumentAt&) = delete;
+        DocumentAt& operator=(const DocumentAt&) = delete;
     };
     // The settings of a document: the -I folders, the -D defines and -X.
     struct Settings {
@@ -71,6 +87,10 @@ private:
     // Makes the assembler's tables those of the run that reads path.
     void assemble_for(const std::string& path);
     Settings settings_for(const std::string& path) const;
+    // Fills document for the open document that params names, after
+    // making the assembler's tables those of its run; false when it is not
+    // open or cannot be read.
+    bool document_at(const nlohmann::json& params, DocumentAt& document);
     std::string path_of(const nlohmann::json& params) const;
     // The text of a file: the open document's, or the file's on the disk.
     bool text_of(const std::string& path, std::string& text) const;
