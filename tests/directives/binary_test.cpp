@@ -9,28 +9,18 @@
 #include <fstream>
 #include <string>
 
-#include "directives/directives.h"
-#include "driver/driver.h"
-#include "output/output.h"
-#include "source/source.h"
-#include "symbols/symbols.h"
-#include "temp_folder.h"
+#include "directives/line_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string fills(int n) { return std::string(static_cast<size_t>(3 * n), ' '); }
-
-class Binary : public ::testing::Test {
+class Binary : public LineTest {
 protected:
     fs::path folder;
     void SetUp() override
     {
-        reset_all_state();
-        init_char_tables();
-        register_keywords();
-        create_root_label();
+        LineTest::SetUp();
         folder = make_temp_folder("mirk-binary-");
         // INCBIN looks beside the file of its line.
         write_file("main.asm", " END\n");
@@ -41,9 +31,7 @@ protected:
         if (cur_file != nullptr)
             release_source_file(cur_file);
         cur_file = nullptr;
-        if (listing_file != nullptr)
-            std::fclose(listing_file);
-        listing_file = nullptr;
+        LineTest::TearDown();
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
@@ -51,37 +39,6 @@ protected:
     {
         std::ofstream out(folder / name, std::ios::binary);
         out << bytes;
-    }
-    // Runs one source line as the line loop does and returns its code.
-    static ErrorCode run_line(const std::string& text)
-    {
-        std::snprintf(line, sizeof line, "%s%c", text.c_str(), end_marker);
-        list_source_line(line, text.size());
-        col = 1;
-        label_on_line = 0;
-        line_err = ErrorCode::none;
-        process_line();
-        list_flush_line();
-        list_show_as_comment(false);
-        return line_err;
-    }
-    static void start_listing()
-    {
-        if (listing_file != nullptr)
-            std::fclose(listing_file);
-        listing_file = temp_file();
-        ASSERT_NE(listing_file, nullptr);
-        pass = Pass::code;
-        write_listing = 1;
-    }
-    static std::string listed()
-    {
-        std::fflush(listing_file);
-        std::rewind(listing_file);
-        std::string text;
-        for (int c; (c = std::fgetc(listing_file)) != EOF;)
-            text.push_back(static_cast<char>(c));
-        return text;
     }
 };
 

@@ -6,65 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "directives/directives.h"
-#include "driver/driver.h"
-#include "output/output.h"
-#include "source/source.h"
-#include "symbols/symbols.h"
-#include "temp_folder.h"
+#include "directives/line_test.h"
 
 namespace {
 
-std::string fills(int n) { return std::string(static_cast<size_t>(3 * n), ' '); }
-
-class Directive : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        reset_all_state();
-        init_char_tables();
-        register_keywords();
-        create_root_label();
-    }
-    void TearDown() override
-    {
-        if (listing_file != nullptr)
-            std::fclose(listing_file);
-        listing_file = nullptr;
-    }
-    // Runs one source line as the line loop does and returns its code.
-    static ErrorCode run_line(const char* text)
-    {
-        std::snprintf(line, sizeof line, "%s%c", text, end_marker);
-        list_source_line(line, std::strlen(text));
-        col = 1;
-        label_on_line = 0;
-        line_err = ErrorCode::none;
-        process_line();
-        list_flush_line();
-        list_show_as_comment(false);
-        return line_err;
-    }
-    // A fresh listing for a code pass.
-    void start_listing()
-    {
-        if (listing_file != nullptr)
-            std::fclose(listing_file);
-        listing_file = temp_file();
-        ASSERT_NE(listing_file, nullptr);
-        pass = Pass::code;
-        write_listing = 1;
-    }
-    static std::string listed()
-    {
-        std::fflush(listing_file);
-        std::rewind(listing_file);
-        std::string text;
-        for (int c; (c = std::fgetc(listing_file)) != EOF;)
-            text.push_back(static_cast<char>(c));
-        return text;
-    }
-};
+using Directive = LineTest;
 
 // Each line starts at address 0 in a code pass; the listing shows what it
 // emitted, and the code is what the line reports.
