@@ -7,17 +7,9 @@
 # usage names; the Intel HEX and S-records of a program at address 0;
 # --threads and --version; and a source that cannot be written.
 #   cmake -DMIRK=... -DMIRKDIS=... -DSOURCE_DIR=... -DVERSION=... -P check_cli.cmake
-function(fail message)
-  message(FATAL_ERROR "${message}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../scratch_folder.cmake")
 
-string(RANDOM LENGTH 8 tag)
-set(dir "$ENV{TMPDIR}")
-if(NOT dir)
-  set(dir "/tmp")
-endif()
-set(dir "${dir}/mirkdis-cli-${tag}")
-file(MAKE_DIRECTORY "${dir}")
+scratch_folder(dir mirkdis-cli-)
 file(COPY "${SOURCE_DIR}/examples/fill.asm" DESTINATION "${dir}")
 
 execute_process(COMMAND "${MIRK}" fill -O WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_QUIET)
@@ -99,7 +91,8 @@ endforeach()
 # link, is refused with status 1, and the file stays as it was.
 file(WRITE "${dir}/names.txt" "START 1000H\n")
 file(CREATE_LINK raw.bin "${dir}/raw-link.bin" RESULT link_rc SYMBOLIC)
-set(outputs "raw.bin" "./raw.bin" "../mirkdis-cli-${tag}/raw.bin")
+get_filename_component(dir_name "${dir}" NAME)
+set(outputs "raw.bin" "./raw.bin" "../${dir_name}/raw.bin")
 if(link_rc EQUAL 0)
   list(APPEND outputs "raw-link.bin")
 endif()

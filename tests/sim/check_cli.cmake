@@ -4,17 +4,9 @@
 # written again to the same text, the trace, and bad input refused with
 # status 2.
 #   cmake -DMIRK=... -DMIRKSIM=... -DSOURCE_DIR=... -P check_cli.cmake
-function(fail message)
-  message(FATAL_ERROR "${message}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../scratch_folder.cmake")
 
-string(RANDOM LENGTH 8 tag)
-set(dir "$ENV{TMPDIR}")
-if(NOT dir)
-  set(dir "/tmp")
-endif()
-set(dir "${dir}/mirksim-cli-${tag}")
-file(MAKE_DIRECTORY "${dir}")
+scratch_folder(dir mirksim-cli-)
 file(COPY "${SOURCE_DIR}/examples/fill.asm" DESTINATION "${dir}")
 execute_process(COMMAND "${MIRK}" fill -O -S -L WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)

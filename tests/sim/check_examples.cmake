@@ -1,9 +1,7 @@
 # Every program of examples/ assembled and run by mirksim, with the result
 # that its comments promise expected.
 #   cmake -DMIRK=... -DMIRKSIM=... -DSOURCE_DIR=... -DEXAMPLE=name -P check_examples.cmake
-function(fail message)
-  message(FATAL_ERROR "${message}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../scratch_folder.cmake")
 
 # For each example: the routine called and what it leaves, from its
 # comments. The stack lies in the machine's RAM, clear of the programs.
@@ -32,13 +30,7 @@ else()
   fail("no result is expected of examples/${EXAMPLE}.asm: add what its comments promise to ${CMAKE_CURRENT_LIST_FILE}")
 endif()
 
-string(RANDOM LENGTH 8 tag)
-set(dir "$ENV{TMPDIR}")
-if(NOT dir)
-  set(dir "/tmp")
-endif()
-set(dir "${dir}/mirksim-example-${tag}")
-file(MAKE_DIRECTORY "${dir}")
+scratch_folder(dir mirksim-example-)
 file(GLOB sources "${SOURCE_DIR}/examples/*")
 file(COPY ${sources} DESTINATION "${dir}")
 execute_process(COMMAND "${MIRK}" ${EXAMPLE} -O -L -S WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_VARIABLE out)

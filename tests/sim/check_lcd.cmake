@@ -2,17 +2,9 @@
 # draw.asm assembled and run, its PNG file and its drawing on the terminal
 # compared pixel by pixel with the picture that draw.expected holds.
 #   cmake -DMIRK=... -DMIRKSIM=... -DCHECK=... -DSOURCE_DIR=... -P check_lcd.cmake
-function(fail message)
-  message(FATAL_ERROR "${message}")
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../scratch_folder.cmake")
 
-string(RANDOM LENGTH 8 tag)
-set(dir "$ENV{TMPDIR}")
-if(NOT dir)
-  set(dir "/tmp")
-endif()
-set(dir "${dir}/mirksim-lcd-${tag}")
-file(MAKE_DIRECTORY "${dir}")
+scratch_folder(dir mirksim-lcd-)
 file(COPY "${SOURCE_DIR}/tests/sim/lcd/draw.asm" DESTINATION "${dir}")
 execute_process(COMMAND "${MIRK}" draw -O WORKING_DIRECTORY "${dir}" RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
