@@ -99,20 +99,6 @@ std::vector<std::string> text_lines(const std::vector<uint8_t>& file)
     return lines;
 }
 
-// The bytes of a line of hexadecimal digits; false when it holds anything else.
-bool hex_bytes(const std::string& line, std::vector<uint8_t>& out)
-{
-    if (line.size() % 2 != 0)
-        return false;
-    for (size_t i = 0; i < line.size(); i += 2) {
-        int hi = hex_value(static_cast<uint8_t>(line[i])), lo = hex_value(static_cast<uint8_t>(line[i + 1]));
-        if (hi < 0 || lo < 0)
-            return false;
-        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
-    }
-    return true;
-}
-
 // The hex lines that a head of head bytes with length after it needs.
 size_t lines_needed(size_t head, uint32_t length) { return (head + length + hex_line_bytes - 1) / hex_line_bytes; }
 
@@ -386,6 +372,20 @@ static_assert(every_layout_has_a_reader(), "a reader for every ObjectLayout, in 
 std::string layout_word(const LayoutRow& row) { return row.letter != '\0' ? std::string(1, row.letter) : row.name; }
 
 }  // namespace
+
+bool hex_bytes(const std::string& line, std::vector<uint8_t>& out)
+{
+    if (line.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < line.size(); i += 2) {
+        int hi = hex_value(static_cast<uint8_t>(line[i])), lo = hex_value(static_cast<uint8_t>(line[i + 1]));
+        if (hi < 0 || lo < 0)
+            return false;
+        out.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return true;
+}
+
 
 bool layout_named(const std::string& name, FileLayout& layout)
 {

@@ -53,3 +53,7 @@ struct Image {
 // that follow as one run from the origin, the counted end in end, and a
 // note that says so.
 std::string read_image(std::vector<uint8_t> file, FileLayout layout, int32_t raw_origin, Image& image);
+
+// Appends to out the bytes of a text of hexadecimal digits, two to a byte
+// and in either case; false when it holds anything else or an odd count.
+bool hex_bytes(const std::string& text, std::vector<uint8_t>& out);

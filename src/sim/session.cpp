@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "readers/layouts.h"
 #include "readers/symbols_file.h"
 
 namespace {
@@ -26,19 +27,6 @@ bool split_pair(const std::string& text, std::string& name, std::string& value)
     return true;
 }
 
-// Hexadecimal bytes, two digits each: "0102FF".
-bool read_hex_bytes(const std::string& text, std::vector<uint8_t>& out)
-{
-    if (text.empty() || text.size() % 2 != 0)
-        return false;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
-            return false;
-        out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return true;
-}
-
 // "ADDR=BYTES" for memory (up to FFFFF) or internal RAM (up to FF).
 std::string read_bytes_pair(const std::string& option, const std::string& text, const Symbols& symbols, uint32_t max, Bytes& out)
 {
@@ -47,7 +35,8 @@ std::string read_bytes_pair(const std::string& option, const std::string& text, 
         return option + " " + text + ": not ADDR=BYTES";
     if (std::string why = read_number(where, symbols, max, out.at); !why.empty())
         return option + " " + text + ": " + why;
-    if (!read_hex_bytes(bytes, out.bytes))
+    // Hexadecimal bytes, two digits each: "0102FF".
+    if (bytes.empty() || !hex_bytes(bytes, out.bytes))
         return option + " " + text + ": \"" + bytes + "\" is not bytes in hexadecimal, two digits each";
     if (out.at + out.bytes.size() > max + 1u)
         return option + " " + text + ": the bytes run past " + hex_text(max, max > 0xFF ? 5 : 2);

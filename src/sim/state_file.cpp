@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "readers/layouts.h"
 #include "sim/session.h"
 
 namespace {
@@ -115,18 +116,6 @@ private:
     const std::string& t_;
     size_t i_ = 0;
 };
-
-bool hex_bytes(const std::string& text, std::vector<uint8_t>& out)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    for (size_t i = 0; i < text.size(); i += 2) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
-            return false;
-        out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    }
-    return true;
-}
 
 std::string hex_of(const uint8_t* p, size_t n)
 {
