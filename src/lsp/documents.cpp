@@ -3,18 +3,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "readers/layouts.h"
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+namespace {
 
 // The bytes of a UTF-8 sequence that starts with lead.
 size_t sequence_length(unsigned char lead)
@@ -37,8 +28,8 @@ std::string path_of_uri(const std::string& uri)
         return {};
     std::string path;
     for (size_t i = scheme.size(); i < uri.size(); ++i) {
-        int high = i + 2 < uri.size() ? hex_value(uri[i + 1]) : -1;
-        int low = i + 2 < uri.size() ? hex_value(uri[i + 2]) : -1;
+        int high = i + 2 < uri.size() ? hex_value(static_cast<uint8_t>(uri[i + 1])) : -1;
+        int low = i + 2 < uri.size() ? hex_value(static_cast<uint8_t>(uri[i + 2])) : -1;
         if (uri[i] == '%' && high >= 0 && low >= 0) {
             path += static_cast<char>(high * 16 + low);
             i += 2;

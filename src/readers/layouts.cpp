@@ -68,17 +68,6 @@ std::string take_code(std::vector<uint8_t>& file, size_t head, size_t code, Imag
     return "";
 }
 
-int hex_value(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 // The lines of a text, without their line ends (LF or CR LF).
 std::vector<std::string> text_lines(const std::vector<uint8_t>& file)
 {
@@ -372,6 +361,17 @@ static_assert(every_layout_has_a_reader(), "a reader for every ObjectLayout, in 
 std::string layout_word(const LayoutRow& row) { return row.letter != '\0' ? std::string(1, row.letter) : row.name; }
 
 }  // namespace
+
+int hex_value(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 
 bool hex_bytes(const std::string& line, std::vector<uint8_t>& out)
 {

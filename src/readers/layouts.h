@@ -54,6 +54,9 @@ struct Image {
 // note that says so.
 std::string read_image(std::vector<uint8_t> file, FileLayout layout, int32_t raw_origin, Image& image);
 
+// The value of the hexadecimal digit c, in either case; -1 for another
+// character.
+int hex_value(uint8_t c);
 // Appends to out the bytes of a text of hexadecimal digits, two to a byte
 // and in either case; false when it holds anything else or an odd count.
 bool hex_bytes(const std::string& text, std::vector<uint8_t>& out);
